@@ -1,0 +1,146 @@
+#pragma once
+// The plug-in base: identity, parameters, sample rate and block size, the
+// per-instance recursive lock, host notifications, the host transport and the
+// virtual operations a plug-in overrides. IPlugAU adds the component entry.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Relaxed.h"
+#include "framework/ByteChunk.h"
+#include "framework/ComponentEntry.h"
+#include "framework/IParam.h"
+#include "framework/ITimeInfo.h"
+#include "framework/WDL_Mutex.h"
+#include "framework/WDL_String.h"
+
+class IGraphics;
+
+struct IPlugInstanceInfo {
+  std::string mBundleID;
+  std::string mCocoaViewFactoryClassName;
+};
+
+class IPlugBase {
+public:
+  IPlugBase(IPlugInstanceInfo instanceInfo, int nParams, const char* channelIOStr, int nPresets,
+            const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
+            int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks,
+            bool plugIsInst, int plugScChans);
+  virtual ~IPlugBase();  // deletes the editor (and with it every control)
+
+  // ---- operations a plug-in overrides ----
+  virtual void Reset() {}
+  virtual void OnParamChange(int /*paramIdx*/) {}
+  virtual void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames);  // default: copy
+  virtual bool SerializeState(ByteChunk* pChunk) { return SerializeParams(pChunk); }
+  virtual int UnserializeState(ByteChunk* pChunk, int startPos) { return UnserializeParams(pChunk, startPos); }
+  virtual bool CompareState(const unsigned char* incomingState, int startPos);
+  virtual double GetTempo();                // last positive tempo the host reported, 120 until then
+  virtual void GetTime(ITimeInfo* pTimeInfo);
+
+  // ---- identity ----
+  const IPlugInstanceInfo& GetInstanceInfo() const { return mInstanceInfo; }
+  const char* GetEffectName() const { return mEffectName.c_str(); }
+  const char* GetProductName() const { return mProductName.c_str(); }
+  const char* GetMfrName() const { return mMfrName.c_str(); }
+  const char* GetChannelIOStr() const { return mChannelIOStr.c_str(); }
+  int GetEffectVersion() const { return mVersion; }
+  int GetUniqueID() const { return mUniqueID; }
+  int GetMfrID() const { return mMfrID; }
+  int GetLatency() const { return mLatency; }
+  bool DoesMIDI() const { return mDoesMidi; }
+  bool DoesStateChunks() const { return mStateChunks; }
+  bool IsInstrument() const { return mIsInst; }
+  bool LegalIO(int nIn, int nOut) const;    // one of the channel configurations
+
+  // ---- parameters ----
+  int NParams() const { return static_cast<int>(mParams.size()); }
+  IParam* GetParam(int idx) { return (idx >= 0 && idx < NParams()) ? mParams[idx].get() : nullptr; }
+  const IParam* GetParam(int idx) const { return (idx >= 0 && idx < NParams()) ? mParams[idx].get() : nullptr; }
+  void OnParamReset();                      // OnParamChange(i) for every i in index order; no lock of its own
+  bool SerializeParams(ByteChunk* pChunk);  // under the lock: each value as a double
+  int UnserializeParams(ByteChunk* pChunk, int startPos);
+
+  // ---- sample rate and block size ----
+  double GetSampleRate() const { return mSampleRate; }
+  void SetSampleRate(double sampleRate) { mSampleRate = sampleRate; }
+  int GetBlockSize() const { return mBlockSize; }
+  void SetBlockSize(int blockSize) { mBlockSize = blockSize; }
+
+  // ---- host notifications (to the listener a host registered) ----
+  void InformHostOfParamChange(int idx, double normalizedValue);
+  void BeginInformHostOfParamChange(int idx);
+  void EndInformHostOfParamChange(int idx);
+  void SetHostListener(RuzListenerProc proc, void* context);
+
+  // The editor's path: under the lock, the parameter takes the position, the
+  // host is informed, then OnParamChange runs.
+  void SetParameterFromGUI(int idx, double normalizedValue);
+
+  // ---- editor ----
+  void AttachGraphics(IGraphics* pGraphics);  // takes ownership; pushes every value to bound controls
+  IGraphics* GetGUI() { return mGraphics; }
+  void RedrawParamControls();                 // when an editor exists: push every value to its controls
+
+  void PruneUninitializedPresets() {}         // no framework presets are ever kept
+
+  // ---- the per-instance recursive lock ----
+  void Lock() { mMutex.Enter(); }
+  void Unlock() { mMutex.Leave(); }
+  bool TryLock() { return mMutex.TryEnter(); }
+  WDL_Mutex& GetMutex() { return mMutex; }
+
+  // ---- transport of the current render call (set by the component layer) ----
+  void SetHostTransport(const RuzTransport* transport);
+
+protected:
+  WDL_Mutex mMutex;
+
+private:
+  IPlugInstanceInfo mInstanceInfo;
+  std::string mEffectName, mProductName, mMfrName, mChannelIOStr;
+  std::vector<std::pair<int, int>> mChannelIO;
+  int mVersion, mUniqueID, mMfrID, mLatency;
+  bool mDoesMidi, mStateChunks, mIsInst;
+  std::vector<std::unique_ptr<IParam>> mParams;
+  Relaxed<double> mSampleRate{44100.0};
+  Relaxed<int> mBlockSize{1024};
+  IGraphics* mGraphics = nullptr;
+  RuzListenerProc mListener = nullptr;
+  void* mListenerContext = nullptr;
+  // Transport as the render thread last received it.
+  RuzTransport mTransport{};
+  bool mHasTransport = false;
+  double mLastTempo = 120.0;
+};
+
+// The Audio Unit flavour: the component dispatcher and its instance state.
+class IPlugAU : public IPlugBase {
+public:
+  using IPlugBase::IPlugBase;
+
+  // The component dispatcher. Open builds an instance through MakePlug under
+  // the process-wide creation lock; every call but open, close and render
+  // takes the plug-in lock.
+  static ComponentResult IPlugAUEntry(ComponentParameters* params, void* storage);
+  static ComponentResult IPlugAUCarbonViewEntry(ComponentParameters* params, void* storage);
+
+  void HostSpecificInit() {}
+
+  bool IsInitialized() const { return mInitialized; }
+  bool IsBypassed() const { return mBypassed; }
+  int NumInputs() const { return mNumInputs; }
+  int NumOutputs() const { return mNumOutputs; }
+
+private:
+  friend struct IPlugAUDispatch;
+  bool mInitialized = false;
+  bool mBypassed = false;
+  int mNumInputs = 2, mNumOutputs = 2;
+  std::vector<uint8_t> mStateData;  // bytes of the last get-state call
+  std::vector<double> mSilence, mScratch;
+};
+
+// The plug-in's factory, defined by the plug-in (one per module).
+IPlugAU* MakePlug();
