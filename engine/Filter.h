@@ -1,0 +1,162 @@
+#pragma once
+// Multi-mode filter for one channel, modes numbered as EFilterMode:
+//   0 "6db HP/LP"   one-pole low-pass (a = mCF), then one-pole high-pass (b = mCFHP)
+//   1 "18db HP/LP"  three one-pole low-passes, then three one-pole high-passes
+//   2..6            two cascaded zero-delay-feedback state-variable stages
+//                   (LP, HP, BP, NOTCH, PEAK) with coefficient g = mCF, an
+//                   approximation of tan(pi * fc / sr), damping mDamp[k] and
+//                   output gain mResGain.
+// The users set most coefficients from outside: CalcCF turns a 0..1 cutoff
+// into mCF or mCFHP, setRes sets damping and gain.
+//
+// Denormals: each recursion adds 1e-11 and then -1e-11 (as written, never
+// folded by the build), which turns values below about 1e-27 into exact zero.
+//
+// Threads: the change handler writes the Relaxed fields while the render
+// thread runs process(); the states are the render thread's alone (clear()
+// writes them, so it must not overlap process()).
+#include "Relaxed.h"
+
+class Filter {
+public:
+  // Sample rate of every filter in the process; clear() takes it over.
+  static Relaxed<double> mSampleRate;
+
+  // Damping and, in modes 2 to 6, output gain from resonance r (0..1) and
+  // the decay s of the filter's line.
+  void setRes(double r, double s);
+  // Cutoff coefficient for x (clamped to 0.001..0.999) by this filter's mode
+  // and rate values; changes nothing.
+  double CalcCF(double x) const;
+  // Takes over mSampleRate and restarts from silence; coefficients stay.
+  void clear();
+
+  double process(double x) noexcept;
+  double OnePole() noexcept;
+  double TriplePole() noexcept;
+  double ZDF() noexcept { return zdf(mMode); }
+
+  Relaxed<bool> mOutsideLoop = false;  // outside a feedback loop: fixed resonance compensation
+  Relaxed<int> mMode = 0;              // EFilterMode 0..6
+  Relaxed<double> mTwoOverSR = 0.0;    // 2 / sample rate, set by clear
+  double mLPState[3] = {};             // one-pole low-pass states (modes 0, 1)
+  double mHPState[3] = {};             // one-pole high-pass states (modes 0, 1)
+  Relaxed<double> mCF = 1.0;           // one-pole a (modes 0, 1) or state-variable g (2..6)
+  Relaxed<double> mCFHP = 0.0;         // one-pole high-pass b (modes 0, 1)
+  Relaxed<double> mRateScale = 0.0;    // one-pole coefficient rate scale, set by clear
+  Relaxed<double> mDamp[2] = {1.0 / 0.54, 1.0 / 1.31};  // damping R of stage 1 and 2
+  Relaxed<double> mResGain = 0.0;      // output gain of modes 2..6
+  double mInput = 0.0;                 // input of the current sample
+  double mS1[2] = {};                  // first integrator of stage 1 and 2
+  double mS2[2] = {};                  // second integrator of stage 1 and 2
+
+private:
+  // One-pole coefficients stay where CalcCF puts them: a state-variable g
+  // left in mCF by a mode change (up to about 6.3) would make them diverge.
+  static double limitOnePole(double c) noexcept {
+    c = c > 1e-5 ? c : 1e-5;
+    return c < 0.999 ? c : 0.999;
+  }
+  double zdf(int mode) noexcept;
+  template <int Mode>
+  double zdfMode() noexcept;
+};
+
+inline double Filter::OnePole() noexcept {
+  const double a = limitOnePole(mCF);
+  const double b = limitOnePole(mCFHP);
+  const double x = mInput;
+  const double lp = mLPState[0];
+  const double t = ((x - lp) * a + 1e-11) + lp;
+  const double hp = (t - mHPState[0]) * b + mHPState[0];
+  mHPState[0] = hp;
+  mLPState[0] = t + (-1e-11);
+  return mLPState[0] - hp;
+}
+
+inline double Filter::TriplePole() noexcept {
+  const double a = limitOnePole(mCF);
+  const double b = limitOnePole(mCFHP);
+  const double x = mInput;
+  const double l0 = (x - mLPState[0]) * a + mLPState[0];
+  const double l1 = (l0 - mLPState[1]) * a + mLPState[1];
+  const double l2 = (l1 - mLPState[2]) * a + mLPState[2];
+  mLPState[0] = l0;
+  mLPState[1] = l1;
+  mLPState[2] = l2;
+  double v = l2;
+  const double h0 = ((v - mHPState[0]) * b + 1e-11) + mHPState[0];
+  v = v - h0;
+  const double h1 = (v - mHPState[1]) * b + mHPState[1];
+  v = v - h1;
+  const double h2 = (v - mHPState[2]) * b + mHPState[2];
+  v = v - h2;
+  mHPState[0] = h0;
+  mHPState[1] = h1;
+  mHPState[2] = h2;
+  return v + (-1e-11);
+}
+
+// Legend: g cutoff coefficient, R damping, G = R + g, h = 1/(g*G + 1);
+// s1, s2 the two integrators of a stage; hp, bp, lp its three outputs.
+template <int Mode>
+inline double Filter::zdfMode() noexcept {
+  const double g = mCF;
+  const double G0 = mDamp[0].load() + g;
+  const double G1 = mDamp[1].load() + g;
+  const double h0 = 1.0 / (g * G0 + 1.0);
+  const double h1 = 1.0 / (g * G1 + 1.0);
+
+  const double s10 = mS1[0], s20 = mS2[0];
+  const double hp1 = ((mInput - G0 * s10 - s20) * h0 + 1e-11) + (-1e-11);
+  const double bp1 = s10 + g * hp1;
+  const double lp1 = s20 + g * bp1;
+  mS1[0] = bp1 + g * hp1;
+  mS2[0] = lp1 + g * bp1;
+
+  double u;
+  if constexpr (Mode == 2) u = lp1;
+  else if constexpr (Mode == 3) u = hp1;
+  else if constexpr (Mode == 5) u = hp1 + lp1;
+  else u = (bp1 + lp1) + hp1;  // band-pass and peak
+
+  const double s11 = mS1[1], s21 = mS2[1];
+  const double hp2 = ((u - G1 * s11 - s21) * h1 + 1e-11) + (-1e-11);
+  const double bp2 = s11 + g * hp2;
+  const double lp2 = s21 + g * bp2;
+  mS1[1] = bp2 + g * hp2;
+  mS2[1] = lp2 + g * bp2;
+
+  const double gain = mResGain;
+  if constexpr (Mode == 2) return lp2 * gain;
+  else if constexpr (Mode == 3) return hp2 * gain;
+  else if constexpr (Mode == 4) return bp2 * gain;
+  else if constexpr (Mode == 5) return (lp2 + hp2) * gain;
+  else return ((lp2 + hp2) + bp2) * gain;
+}
+
+inline double Filter::zdf(int mode) noexcept {
+  switch (mode) {
+    case 2: return zdfMode<2>();
+    case 3: return zdfMode<3>();
+    case 4: return zdfMode<4>();
+    case 5: return zdfMode<5>();
+    case 6: return zdfMode<6>();
+    default: return mInput;
+  }
+}
+
+inline double Filter::process(double x) noexcept {
+  mInput = x;
+  const int mode = mMode;
+  switch (mode) {
+    case 0: return OnePole();
+    case 1: return TriplePole();
+    case 2: return zdfMode<2>();
+    case 3: return zdfMode<3>();
+    case 4: return zdfMode<4>();
+    case 5: return zdfMode<5>();
+    case 6: return zdfMode<6>();
+    default: return x;  // no such mode: pass the signal on untouched
+  }
+}

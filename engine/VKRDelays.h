@@ -1,0 +1,97 @@
+#pragma once
+// Circular delay line of doubles with one write position.
+//
+// Every sample is written once through a soft limiter (identity inside +-1,
+// 1 + (x - 1)/x above, approaching +-2) and read back at a distance in samples:
+// ReadFracDelay interpolates with a first-order allpass,
+//   y[n] = c*x_i[n] + x_(i+1)[n] - c*y[n-1],  c = (1 - f)/(1 + f),
+// whose low-frequency delay is i + f; ReadIntDelay reads a whole distance.
+// Distance 1 is the most recent write; reads clamp the distance to 100..mLength.
+//
+// clear() does not touch the samples: it rewinds the write position and masks
+// every read with a zero gain until fresh samples lie under the first
+// interpolated read, so clearing a half-million-sample line costs nothing.
+#include <cfloat>
+
+class VKRDelays {
+public:
+  VKRDelays() = default;
+  ~VKRDelays() { release(); }
+
+  // The line owns its buffer: no copies, moves hand the buffer over.
+  VKRDelays(const VKRDelays&) = delete;
+  VKRDelays& operator=(const VKRDelays&) = delete;
+  VKRDelays(VKRDelays&& o) noexcept;
+  VKRDelays& operator=(VKRDelays&& o) noexcept;
+
+  // Allocates (never call it on the render thread): frees any previous
+  // buffer, then makes a zero-filled block of trunc(size) + 1 doubles and sets
+  // mLength = trunc(size) - 1. The write position and gain keep their values,
+  // so clear() must follow. Returns false, with no buffer and mLength
+  // unchanged, when the memory cannot be had or the size is unusable (not a
+  // number, below 101 samples, or beyond an int).
+  bool init(double size);
+  // Frees the buffer (also done by the destructor and by init).
+  void release() noexcept;
+  void clear() noexcept { mWriteIdx = 0; mValidGain = 0.0; }
+
+  void WriteBuf(double x) noexcept;
+  double ReadFracDelay(double d) noexcept;
+  double ReadIntDelay(double d) const noexcept;
+
+  int mLength = 10000;        // period of the buffer; also the largest read distance
+  int mWriteIdx = 0;          // next write; 1..mLength between writes, 0 after clear
+  double mLastOut = 0.0;      // allpass interpolator state: the last ReadFracDelay result
+  double mValidGain = 1.0;    // masking gain, 0 after clear until fresh data is read
+  double* mBuffer = nullptr;  // mLength + 2 doubles; the last two are never touched
+
+private:
+  // Distance clamp shared by both reads: below 100 (or not a number) reads at
+  // 100, beyond the buffer at mLength. Clamping in double keeps the int
+  // conversion defined for any input.
+  static double clampDistance(double d, int len) noexcept {
+    return !(d >= 100.0) ? 100.0 : (d < len ? d : static_cast<double>(len));
+  }
+};
+
+inline void VKRDelays::WriteBuf(double x) noexcept {
+  double y = x;
+  if (x > 1.0) {
+    const double v = x < DBL_MAX ? x : DBL_MAX;  // +inf stores the limit 2.0
+    y = 1.0 + (v - 1.0) / v;
+  } else if (x < -1.0) {
+    const double v = x > -DBL_MAX ? x : -DBL_MAX;  // -inf stores -2.0
+    y = -1.0 - (v + 1.0) / v;
+  }
+  int w = mWriteIdx;
+  if (w >= mLength) w = 0;
+  mBuffer[w] = y;
+  mWriteIdx = w + 1;
+}
+
+inline double VKRDelays::ReadFracDelay(double d) noexcept {
+  const int len = mLength;
+  const int w = mWriteIdx;
+  const double dd = clampDistance(d, len);
+  const int i = static_cast<int>(dd);  // dd >= 100, so truncation is floor
+  const double f = dd - i;
+  int a0 = w - i;
+  if (a0 < 0) a0 += len;
+  const int a1 = (a0 == 0 ? len : a0) - 1;
+  const double c = (1.0 - f) / (1.0 + f);
+  if (w > i) mValidGain = 1.0;  // the read position now lies on fresh samples
+  const double g = mValidGain;
+  double y = (c * (mBuffer[a0] - mLastOut) + mBuffer[a1]) * g;
+  if (g == 0.0) y = 0.0;  // masked: old samples may hold NaN or Inf, and NaN * 0 is NaN
+  mLastOut = y;
+  return y;
+}
+
+inline double VKRDelays::ReadIntDelay(double d) const noexcept {
+  const int len = mLength;
+  const int n = static_cast<int>(clampDistance(d, len));
+  int a = mWriteIdx - n;
+  if (a < 0) a += len;
+  const double g = mValidGain;
+  return g == 0.0 ? 0.0 : mBuffer[a] * g;
+}
