@@ -28,7 +28,7 @@ typedef int32_t ComponentResult;
 
 typedef struct ComponentParameters {
   int32_t what;       /* selector */
-  int32_t paramSize;  /* number of argument slots in use */
+  int32_t paramSize;  /* number of argument slots in use; fewer than a selector needs is a malformed call */
   intptr_t params[8]; /* arguments; pointers and integers are stored as intptr_t */
 } ComponentParameters;
 
@@ -46,6 +46,7 @@ enum {
   kCompErrTooManyFramesToProcess = -10874,  /* render with more frames than the maximum */
   kCompErrFormatNotSupported = -10868,      /* channel configuration or sample rate refused */
   kCompErrUninitialized = -10867,           /* render before initialize */
+  kCompErrInitialized = -10849,             /* growing the maximum frames while initialized */
   kCompErrInvalidPropertyValue = -10851     /* state from another component, missing data */
 };
 
@@ -57,7 +58,8 @@ enum {
   kCompUninitializeSelect = 2,
   kCompResetSelect = 3,          /* host reset of the unit */
   kCompSetSampleRateSelect = 4,  /* [0] const double*: rate in Hz; refused outside 8000..768000 */
-  kCompSetMaxFramesSelect = 5,   /* [0] int32: maximum frames per render call (1..65536) */
+  kCompSetMaxFramesSelect = 5,   /* [0] int32: maximum frames per render call (1..65536); while initialized
+                                    it may not rise above the largest value set before initialize */
   kCompSetBypassSelect = 6,      /* [0] int32: 0 or 1 */
   kCompSetChannelsSelect = 7,    /* [0] int32 inputs, [1] int32 outputs: 1-1 or 2-2 */
   kCompGetInfoSelect = 8,        /* [0] RuzPluginInfo* out */

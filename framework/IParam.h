@@ -28,7 +28,7 @@ public:
   double Value() const { return mValue.load(); }
   int Int() const;                                  // value truncated toward zero
   void Set(double value) { mValue.store(value); }   // stored as given
-  void SetClamped(double value);                    // clamped to min..max, not rounded; NaN ignored
+  void SetClamped(double value);                    // clamped to min..max, not rounded; NaN and inf ignored
   void SetToDefault() { mValue.store(mDefault); }
   void SetNormalized(double normalized);            // position -> value (rounded for int/enum)
   double GetNormalized() const;                     // value -> position
@@ -52,7 +52,9 @@ public:
   void GetDisplayForHost(double value, bool normalized, char* buf, int size, bool withDisplayText = true) const;
   const char* GetDisplayText(int value) const;      // "" when there is none
   int NDisplayTexts() const { return static_cast<int>(mDisplayTexts.size()); }
-  const char* GetDisplayTextAtIdx(int idx, int* value = nullptr) const;
+  const char* GetDisplayTextAtIdx(int idx, int* value = nullptr) const;  // in call order; "" past the end
+  // The j-th display text in ascending value order (what a host lists); "" past the end.
+  const char* GetDisplayTextInValueOrder(int j, int* value = nullptr) const;
 
 private:
   struct DisplayText { int value; std::string text; };

@@ -2,13 +2,17 @@
 // The plug-in base: identity, parameters, sample rate and block size, the
 // per-instance recursive lock, host notifications, the host transport and the
 // virtual operations a plug-in overrides. IPlugAU adds the component entry.
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Relaxed.h"
 #include "framework/ByteChunk.h"
 #include "framework/ComponentEntry.h"
+#include "framework/IGraphicsBase.h"
 #include "framework/IParam.h"
 #include "framework/ITimeInfo.h"
 #include "framework/WDL_Mutex.h"
@@ -37,7 +41,7 @@ public:
   virtual int UnserializeState(ByteChunk* pChunk, int startPos) { return UnserializeParams(pChunk, startPos); }
   virtual bool CompareState(const unsigned char* incomingState, int startPos);
   virtual double GetTempo();                // last positive tempo the host reported, 120 until then
-  virtual void GetTime(ITimeInfo* pTimeInfo);
+  virtual void GetTime(ITimeInfo* pTimeInfo);  // transport of the current render call; defaults where the host gave none
 
   // ---- identity ----
   const IPlugInstanceInfo& GetInstanceInfo() const { return mInstanceInfo; }
@@ -53,6 +57,8 @@ public:
   bool DoesStateChunks() const { return mStateChunks; }
   bool IsInstrument() const { return mIsInst; }
   bool LegalIO(int nIn, int nOut) const;    // one of the channel configurations
+  int NChannelIO() const { return static_cast<int>(mChannelIO.size()); }
+  bool GetChannelIO(int idx, int* pNIn, int* pNOut) const;  // false past the end
 
   // ---- parameters ----
   int NParams() const { return static_cast<int>(mParams.size()); }
@@ -60,6 +66,10 @@ public:
   const IParam* GetParam(int idx) const { return (idx >= 0 && idx < NParams()) ? mParams[idx].get() : nullptr; }
   void OnParamReset();                      // OnParamChange(i) for every i in index order; no lock of its own
   bool SerializeParams(ByteChunk* pChunk);  // under the lock: each value as a double
+  // Under the lock: reads the values from startPos (clamped, not rounded; a
+  // non-finite value gives the default), then OnParamChange for every index.
+  // Returns the position after the last value, -1 when the chunk ran out,
+  // startPos itself when it is negative.
   int UnserializeParams(ByteChunk* pChunk, int startPos);
 
   // ---- sample rate and block size ----
@@ -79,9 +89,15 @@ public:
   void SetParameterFromGUI(int idx, double normalizedValue);
 
   // ---- editor ----
-  void AttachGraphics(IGraphics* pGraphics);  // takes ownership; pushes every value to bound controls
-  IGraphics* GetGUI() { return mGraphics; }
-  void RedrawParamControls();                 // when an editor exists: push every value to its controls
+  // Under the lock: takes ownership (an earlier surface is deleted), calls
+  // OnAttached, then pushes every value, normalised, to the bound controls.
+  void AttachGraphics(IGraphicsBase* pGraphics);
+  // The attached surface as the editor layer's IGraphics (a template so that
+  // this header needs only the declaration of IGraphics).
+  template <class G = IGraphics>
+  G* GetGUI() { return static_cast<G*>(mGraphics.load(std::memory_order_acquire)); }
+  IGraphicsBase* GetGraphicsBase() { return mGraphics.load(std::memory_order_acquire); }
+  void RedrawParamControls();                 // when an editor exists: push every plain value to its controls
 
   void PruneUninitializedPresets() {}         // no framework presets are ever kept
 
@@ -106,13 +122,16 @@ private:
   std::vector<std::unique_ptr<IParam>> mParams;
   Relaxed<double> mSampleRate{44100.0};
   Relaxed<int> mBlockSize{1024};
-  IGraphics* mGraphics = nullptr;
+  std::atomic<IGraphicsBase*> mGraphics{nullptr};
+  // The host's listener, a pair that must be read together by whatever
+  // thread informs the host (never the render path).
+  std::mutex mListenerMutex;
   RuzListenerProc mListener = nullptr;
   void* mListenerContext = nullptr;
-  // Transport as the render thread last received it.
+  // Transport of the current render call, touched by the render thread only.
   RuzTransport mTransport{};
   bool mHasTransport = false;
-  double mLastTempo = 120.0;
+  Relaxed<double> mLastTempo{120.0};
 };
 
 // The Audio Unit flavour: the component dispatcher and its instance state.
@@ -128,6 +147,11 @@ public:
 
   void HostSpecificInit() {}
 
+  // The host automation path: under the lock, the plain value (non-finite
+  // ignored) is clamped, not rounded, pushed to the editor, then
+  // OnParamChange runs. Returns false for a bad index or value.
+  bool SetParamProc(int idx, double value);
+
   bool IsInitialized() const { return mInitialized; }
   bool IsBypassed() const { return mBypassed; }
   int NumInputs() const { return mNumInputs; }
@@ -135,10 +159,13 @@ public:
 
 private:
   friend struct IPlugAUDispatch;
-  bool mInitialized = false;
-  bool mBypassed = false;
-  int mNumInputs = 2, mNumOutputs = 2;
-  std::vector<uint8_t> mStateData;  // bytes of the last get-state call
+  // Read by the render call, which takes no lock.
+  Relaxed<bool> mInitialized{false};
+  Relaxed<bool> mBypassed{false};
+  Relaxed<int> mNumInputs{2}, mNumOutputs{2};
+  ByteChunk mState;  // the chunk of the last get-state call, handed to the host
+  // Second input and output of a mono render: silence and a discarded
+  // scratch channel, sized outside the render call (never shrunk).
   std::vector<double> mSilence, mScratch;
 };
 
