@@ -1,0 +1,229 @@
+#include "host/Output.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "host/HostError.h"
+
+namespace host {
+namespace {
+
+// Temporary paths the signal handler may have to remove; plain fixed storage
+// because a handler may not allocate.
+constexpr int kSlots = 4;
+constexpr int kPathMax = 4096;
+char gTempPaths[kSlots][kPathMax];
+std::atomic<bool> gSlotUsed[kSlots];
+std::atomic<int> gSignals{0};
+
+int RegisterTemp(const std::string& path) {
+  if (path.size() >= kPathMax) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    bool expected = false;
+    if (gSlotUsed[i].load() || !gSlotUsed[i].compare_exchange_strong(expected, true)) continue;
+    std::memcpy(gTempPaths[i], path.c_str(), path.size() + 1);
+    return i;
+  }
+  return -1;
+}
+
+void UnregisterTemp(int slot) {
+  if (slot >= 0) gSlotUsed[slot].store(false);
+}
+
+extern "C" void OnSignal(int) {
+  if (gSignals.fetch_add(1) == 0) return;  // the render loop stops at its next block
+  for (int i = 0; i < kSlots; ++i)
+    if (gSlotUsed[i].load()) ::unlink(gTempPaths[i]);
+  ::_exit(kExitInterrupted);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Extension(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == path.size()) return {};
+  return Lower(path.substr(dot + 1));
+}
+
+int MajorFormatFor(const std::string& ext, std::string* name) {
+  struct Known { const char* ext; int format; const char* name; };
+  static const Known kKnown[] = {
+      {"wav", SF_FORMAT_WAV, "WAV"},   {"wave", SF_FORMAT_WAV, "WAV"},   {"aif", SF_FORMAT_AIFF, "AIFF"},
+      {"aiff", SF_FORMAT_AIFF, "AIFF"}, {"flac", SF_FORMAT_FLAC, "FLAC"}, {"caf", SF_FORMAT_CAF, "CAF"},
+      {"w64", SF_FORMAT_W64, "W64"},   {"rf64", SF_FORMAT_RF64, "RF64"}, {"au", SF_FORMAT_AU, "AU"},
+      {"snd", SF_FORMAT_AU, "AU"},
+  };
+  for (const Known& k : kKnown)
+    if (ext == k.ext) {
+      *name = k.name;
+      return k.format;
+    }
+  int count = 0;
+  sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+  for (int i = 0; i < count; ++i) {
+    SF_FORMAT_INFO info{};
+    info.format = i;
+    if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0 || !info.extension) continue;
+    if (ext == Lower(info.extension)) {
+      *name = info.name ? info.name : info.extension;
+      return info.format;
+    }
+  }
+  return 0;
+}
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+AudioFormat AudioFormatFor(const std::string& path, int bits, int channels, int rate) {
+  std::string ext = Extension(path);
+  std::string name;
+  int major = ext.empty() ? 0 : MajorFormatFor(ext, &name);
+  if (!major)
+    throw UsageError("cannot tell the audio file type of '" + path + "' from its extension; use .wav, .aiff, .flac, .caf or .w64");
+  int sub = 0;
+  const char* subText = "";
+  switch (bits) {
+    case 16: sub = SF_FORMAT_PCM_16; subText = "16-bit"; break;
+    case 24: sub = SF_FORMAT_PCM_24; subText = "24-bit"; break;
+    case 32: sub = SF_FORMAT_FLOAT; subText = "32-bit float"; break;
+    case 64: sub = SF_FORMAT_DOUBLE; subText = "64-bit float"; break;
+    default: throw UsageError("--bits must be 16, 24, 32 or 64, not " + std::to_string(bits));
+  }
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = rate;
+  info.format = major | sub;
+  if (!sf_format_check(&info))
+    throw UsageError(name + " files cannot hold " + subText + " samples; choose other --bits or another file type");
+  return {major | sub, name + ", " + subText};
+}
+
+TempFile::TempFile(const std::string& path) : mPath(path) {
+  std::string templ = DirOf(path) + "/." + BaseOf(path) + ".XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  mFd = ::mkstemp(buf.data());
+  if (mFd < 0) throw HostError("cannot write " + path + ": " + std::strerror(errno));
+  mTempPath = buf.data();
+  mSlot = RegisterTemp(mTempPath);
+  // mkstemp makes the file private; give it the mode a newly created file gets.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(mFd, 0666 & ~mask);
+}
+
+TempFile::~TempFile() {
+  if (mFd >= 0) ::close(mFd);
+  if (!mCommitted) ::unlink(mTempPath.c_str());
+  UnregisterTemp(mSlot);
+}
+
+void TempFile::commit() {
+  if (mFd >= 0) {
+    int rc = ::fsync(mFd);
+    int closeRc = ::close(mFd);
+    mFd = -1;
+    if (rc != 0 || closeRc != 0) throw HostError("cannot write " + mPath + ": " + std::strerror(errno));
+  }
+  if (::rename(mTempPath.c_str(), mPath.c_str()) != 0)
+    throw HostError("cannot write " + mPath + ": " + std::strerror(errno));
+  mCommitted = true;
+}
+
+AudioWriter::AudioWriter(const std::string& path, const AudioFormat& format, int channels, int rate)
+    : mPath(path), mTemp(path), mChannels(channels) {
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = rate;
+  info.format = format.format;
+  mFile = sf_open_fd(mTemp.fd(), SFM_WRITE, &info, SF_TRUE);
+  if (!mFile) throw HostError("cannot write " + path + ": " + sf_strerror(nullptr));
+  mTemp.releaseFd();
+  // The peak chunk carries a time stamp; without it the same render gives the same bytes.
+  sf_command(mFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  sf_command(mFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+AudioWriter::~AudioWriter() {
+  if (mFile) sf_close(mFile);
+}
+
+void AudioWriter::write(const double* const* channels, int frames) {
+  mInterleaved.resize(static_cast<size_t>(frames) * mChannels);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < mChannels; ++c) mInterleaved[static_cast<size_t>(i) * mChannels + c] = channels[c][i];
+  if (sf_writef_double(mFile, mInterleaved.data(), frames) != frames)
+    throw HostError("cannot write " + mPath + ": " + sf_strerror(mFile));
+}
+
+void AudioWriter::commit() {
+  sf_write_sync(mFile);
+  int err = sf_close(mFile);
+  mFile = nullptr;
+  if (err != 0) throw HostError("cannot write " + mPath + ": " + sf_error_number(err));
+  mTemp.commit();
+}
+
+void WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  TempFile temp(path);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(temp.fd(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw HostError("cannot write " + path + ": " + std::strerror(errno));
+    done += static_cast<size_t>(n);
+  }
+  temp.commit();
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, const std::string& what) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    throw HostError("cannot read " + what + " " + path + ": " + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) throw HostError("cannot read " + what + " " + path + ": it is a folder");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw HostError("cannot read " + what + " " + path + ": " + std::strerror(errno));
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw HostError("cannot read " + what + " " + path);
+  return bytes;
+}
+
+void InstallInterruptHandlers() {
+  struct sigaction sa{};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGHUP, &sa, nullptr);
+}
+
+bool Interrupted() { return gSignals.load() > 0; }
+
+}  // namespace host

@@ -1,0 +1,287 @@
+// The render command: one instance, an input signal or file, settings,
+// automation and transport, block by block through the entry, into a file.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "host/App.h"
+#include "host/Automation.h"
+#include "host/Bundle.h"
+#include "host/HostError.h"
+#include "host/Instance.h"
+#include "host/Output.h"
+#include "host/Params.h"
+#include "host/Settings.h"
+#include "host/Signals.h"
+
+namespace host {
+namespace {
+
+constexpr int kMaxBlock = 65536;
+constexpr int kRandomBlockMax = 4096;
+constexpr double kMaxSeconds = 24.0 * 3600.0;
+
+struct RenderOptions {
+  std::string in, signal = "demo", out = "out.wav", block = "512", automation, stateOut;
+  double seconds = 0.0, tail = 0.0, rate = 44100.0, tempo = 120.0;
+  int channels = 2, bits = 32;
+  bool stopped = false;
+  SettingsOptions settings;
+  CLI::Option *signalOpt = nullptr, *secondsOpt = nullptr, *rateOpt = nullptr, *channelsOpt = nullptr;
+};
+
+// Block sizes of a render: fixed, or varied from a fixed seed so that a
+// fault at a block edge shows up and can be reproduced.
+class BlockSizes {
+public:
+  explicit BlockSizes(int fixed) : mFixed(fixed) {}
+  int max() const { return mFixed > 0 ? mFixed : kRandomBlockMax; }
+  int next() {
+    if (mFixed > 0) return mFixed;
+    mState ^= mState << 13;
+    mState ^= mState >> 7;
+    mState ^= mState << 17;
+    // A quarter of the blocks are tiny, the rest anywhere up to the maximum.
+    uint64_t r = mState >> 8;
+    return (r & 3) == 0 ? 1 + static_cast<int>((r >> 2) % 16) : 1 + static_cast<int>((r >> 2) % kRandomBlockMax);
+  }
+
+private:
+  int mFixed;
+  uint64_t mState = 0x2545F4914F6CDD1Dull;
+};
+
+int ParseBlock(const std::string& text) {
+  if (text == "random") return 0;
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < 1 || v > kMaxBlock)
+    throw UsageError("--block must be a number of frames from 1 to " + std::to_string(kMaxBlock) +
+                     " or 'random', not '" + text + "'");
+  return static_cast<int>(v);
+}
+
+class Progress {
+public:
+  explicit Progress(int64_t total) : mTotal(total), mEnabled(::isatty(STDERR_FILENO) == 1 && total > 0) {}
+  void update(int64_t done) {
+    if (!mEnabled) return;
+    auto now = Clock::now();
+    if (now - mStart < std::chrono::milliseconds(500) || now - mLast < std::chrono::milliseconds(100)) return;
+    mLast = now;
+    mShown = true;
+    const int width = 40;
+    int filled = static_cast<int>(width * done / mTotal);
+    std::fprintf(stderr, "\rrendering [%.*s%*s] %3d%%", filled, "########################################",
+                 width - filled, "", static_cast<int>(100 * done / mTotal));
+    std::fflush(stderr);
+  }
+  void finish() {
+    if (mShown) std::fprintf(stderr, "\r\033[K");
+    mShown = false;
+  }
+  ~Progress() { finish(); }
+
+private:
+  using Clock = std::chrono::steady_clock;
+  int64_t mTotal;
+  bool mEnabled, mShown = false;
+  Clock::time_point mStart = Clock::now(), mLast{};
+};
+
+struct ChannelStats {
+  double peak = 0.0, sumSquares = 0.0;
+  int64_t nonFinite = 0;
+};
+
+std::string Decibels(double linear) {
+  if (linear <= 0.0) return "-inf";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", 20.0 * std::log10(linear));
+  return buf;
+}
+
+void CheckNumber(double v, double lo, double hi, const std::string& option, const std::string& what) {
+  if (!std::isfinite(v) || v < lo || v > hi) throw UsageError(option + " must be " + what);
+}
+
+int RunRender(const RenderOptions& o, const HostContext& ctx) {
+  // Everything the command line alone decides, before any file or the bundle is touched.
+  bool fromFile = !o.in.empty();
+  if (fromFile && o.signalOpt->count() > 0) throw UsageError("give either --in or --signal, not both");
+  const bool rateGiven = o.rateOpt->count() > 0, secondsGiven = o.secondsOpt->count() > 0;
+  const bool channelsGiven = o.channelsOpt->count() > 0;
+  if (fromFile && rateGiven) throw UsageError("--rate is for built-in signals; an input file keeps its own rate");
+  if (fromFile && secondsGiven) throw UsageError("--seconds is for built-in signals; an input file keeps its length");
+  if (channelsGiven && o.channels != 1 && o.channels != 2)
+    throw UsageError("--channels must be 1 or 2, not " + std::to_string(o.channels));
+  if (rateGiven) {
+    CheckNumber(o.rate, 8000.0, 768000.0, "--rate", "a sample rate from 8000 to 768000 Hz");
+    if (o.rate != std::floor(o.rate)) throw UsageError("--rate must be a whole number of Hz");
+  }
+  if (secondsGiven) CheckNumber(o.seconds, 1e-6, kMaxSeconds, "--seconds", "above 0 and at most 86400");
+  CheckNumber(o.tail, 0.0, kMaxSeconds, "--tail", "from 0 to 86400 seconds");
+  CheckNumber(o.tempo, 1.0, 999.0, "--tempo", "from 1 to 999 beats per minute");
+  int fixedBlock = ParseBlock(o.block);
+  if (o.bits != 16 && o.bits != 24 && o.bits != 32 && o.bits != 64)
+    throw UsageError("--bits must be 16, 24, 32 or 64, not " + std::to_string(o.bits));
+
+  std::unique_ptr<Source> source;
+  if (fromFile) {
+    source = OpenAudioFile(o.in, channelsGiven ? o.channels : 0);
+  } else {
+    double rate = rateGiven ? o.rate : 44100.0;
+    double seconds = secondsGiven ? o.seconds : DefaultSignalSeconds(o.signal);
+    source = MakeSignal(o.signal, rate, channelsGiven ? o.channels : 2, seconds);
+  }
+  const int channels = source->channels();
+  const double rate = source->sampleRate();
+  const int rateInt = static_cast<int>(rate);
+  AudioFormat format = AudioFormatFor(o.out, o.bits, channels, rateInt);
+
+  Bundle bundle(ctx.bundlePath());
+  std::optional<Instance> instance(std::in_place, bundle);
+  ParamTable table = ParamTable::FromInstance(*instance);
+  PreparedSettings settings = PrepareSettings(table, o.settings);
+  std::vector<AutomationEvent> automation;
+  if (!o.automation.empty()) automation = ReadAutomation(o.automation, table, rate);
+
+  BlockSizes blocks(fixedBlock);
+  SetUpInstance(*instance, channels, rate, blocks.max());
+  ApplySettings(*instance, settings);
+
+  const int64_t inputFrames = source->frames();
+  const int64_t total = inputFrames + static_cast<int64_t>(std::llround(o.tail * rate));
+  AudioWriter writer(o.out, format, channels, rateInt);
+
+  std::vector<std::vector<double>> in(channels, std::vector<double>(blocks.max())),
+      out(channels, std::vector<double>(blocks.max()));
+  double* inPtr[2] = {in[0].data(), channels > 1 ? in[1].data() : nullptr};
+  double* outPtr[2] = {out[0].data(), channels > 1 ? out[1].data() : nullptr};
+  std::vector<ChannelStats> stats(channels);
+
+  RuzTransport transport{};
+  transport.tempo = o.tempo;
+  transport.numerator = 4;
+  transport.denominator = 4;
+  transport.playing = o.stopped ? 0 : 1;
+
+  Progress progress(total);
+  std::chrono::steady_clock::duration inPlugin{};
+  size_t nextEvent = 0;
+  bool inputDone = false;
+  for (int64_t pos = 0; pos < total;) {
+    if (Interrupted()) throw HostError("interrupted; " + o.out + " was not written", kExitInterrupted);
+    const int n = static_cast<int>(std::min<int64_t>(blocks.next(), total - pos));
+    while (nextEvent < automation.size() && automation[nextEvent].frame < pos + n) {
+      const ParamSetting& s = automation[nextEvent++].setting;
+      instance->setParameter(s.index, static_cast<float>(s.value));
+    }
+
+    int got = inputDone ? 0 : source->read(inPtr, n);
+    if (got < n) {
+      inputDone = true;
+      for (int c = 0; c < channels; ++c) std::fill(in[c].begin() + got, in[c].begin() + n, 0.0);
+    }
+
+    // A stopped transport stays at the start, as a host's does.
+    transport.samplePos = o.stopped ? 0.0 : static_cast<double>(pos);
+    transport.ppqPos = transport.samplePos / rate * o.tempo / 60.0;
+    transport.lastBarPos = std::floor(transport.ppqPos / 4.0) * 4.0;
+
+    auto t0 = std::chrono::steady_clock::now();
+    instance->render(inPtr, outPtr, channels, n, &transport);
+    inPlugin += std::chrono::steady_clock::now() - t0;
+
+    for (int c = 0; c < channels; ++c) {
+      ChannelStats& st = stats[c];
+      for (int i = 0; i < n; ++i) {
+        double v = out[c][i];
+        if (!std::isfinite(v)) {
+          ++st.nonFinite;
+          continue;
+        }
+        st.peak = std::max(st.peak, std::fabs(v));
+        st.sumSquares += v * v;
+      }
+    }
+    writer.write(outPtr, n);
+    pos += n;
+    progress.update(pos);
+  }
+  progress.finish();
+  if (Interrupted()) throw HostError("interrupted; " + o.out + " was not written", kExitInterrupted);
+
+  std::vector<uint8_t> state;
+  if (!o.stateOut.empty()) state = instance->getState();
+  instance.reset();  // close before the files appear, as a host closes the slot
+  if (!o.stateOut.empty()) WriteFileWhole(o.stateOut, state);
+  writer.commit();
+
+  size_t skipped = automation.size() - nextEvent;
+  if (skipped > 0)
+    std::fprintf(stderr, "warning: %zu automation event%s after the end of the render %s not applied\n", skipped,
+                 skipped == 1 ? "" : "s", skipped == 1 ? "was" : "were");
+
+  double seconds = static_cast<double>(total) / rate;
+  double cpu = std::chrono::duration<double>(inPlugin).count();
+  std::printf("%s: %lld frames, %d Hz, %d channel%s, %.3f s, %s\n", o.out.c_str(), static_cast<long long>(total),
+              rateInt, channels, channels == 1 ? "" : "s", seconds, format.text.c_str());
+  std::printf("input: %s%s\n", source->description().c_str(),
+              o.tail > 0.0 ? (", then " + FormatNumber(o.tail) + " s of tail").c_str() : "");
+  static const char* kNames[2][2] = {{"mono", ""}, {"left", "right"}};
+  for (int c = 0; c < channels; ++c) {
+    const ChannelStats& st = stats[c];
+    double rms = total > 0 ? std::sqrt(st.sumSquares / static_cast<double>(total)) : 0.0;
+    std::printf("channel %d (%s): peak %s dBFS (%.6f), RMS %s dBFS (%.6f)", c + 1, kNames[channels - 1][c],
+                Decibels(st.peak).c_str(), st.peak, Decibels(rms).c_str(), rms);
+    if (st.nonFinite) std::printf(", %lld non-finite samples", static_cast<long long>(st.nonFinite));
+    std::printf("\n");
+  }
+  if (cpu > 0.0)
+    std::printf("real-time factor: %.1f (%.3f s in the plug-in for %.3f s of audio)\n", seconds / cpu, cpu, seconds);
+  else
+    std::printf("real-time factor: n/a (no time measured)\n");
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddRenderCommand(CLI::App& app, HostContext& ctx) {
+  auto o = std::make_shared<RenderOptions>();
+  CLI::App* cmd = app.add_subcommand("render", "render audio through one instance of the plug-in into a file");
+  cmd->add_option("--in", o->in, "input audio file (mono or stereo, any format libsndfile reads)")->type_name("FILE");
+  o->signalOpt = cmd->add_option("--signal", o->signal,
+                                 "built-in input: demo (default), impulse, silence, noise or sine:HZ")
+                     ->type_name("NAME");
+  o->secondsOpt = cmd->add_option("--seconds", o->seconds, "length of a built-in signal (default 6 for demo, else 2)")
+      ->type_name("S");
+  cmd->add_option("--tail", o->tail, "seconds of silence rendered after the input (default 0)")->type_name("S");
+  o->rateOpt = cmd->add_option("--rate", o->rate, "sample rate of a built-in signal (default 44100)")->type_name("HZ");
+  o->channelsOpt = cmd->add_option("--channels", o->channels,
+                  "1 or 2: channels of a built-in signal, or mix a file down / duplicate it (1 runs the 1-1 "
+                  "configuration)")
+      ->type_name("N");
+  cmd->add_option("--block", o->block, "frames per render call, 1 to 65536, or random (default 512)")
+      ->type_name("N|random");
+  cmd->add_option("--out", o->out, "output file; the type follows the extension (default out.wav)")
+      ->type_name("FILE");
+  cmd->add_option("--bits", o->bits, "16, 24, 32 (float) or 64 (double); default 32")->type_name("N");
+  AddSettingsOptions(*cmd, o->settings);
+  cmd->add_option("--automation", o->automation, "automation file: lines 'SECONDS PARAM VALUE', # comments")
+      ->type_name("FILE");
+  cmd->add_option("--tempo", o->tempo, "host tempo in beats per minute (default 120)")->type_name("BPM");
+  cmd->add_flag("--stopped", o->stopped, "the host transport is stopped (default: playing from 0)");
+  cmd->add_option("--state-out", o->stateOut, "save the state chunk to FILE after rendering")->type_name("FILE");
+  cmd->callback([o, &ctx] {
+    InstallInterruptHandlers();
+    int rc = RunRender(*o, ctx);
+    if (rc != kExitOk) throw HostError("render failed", rc);
+  });
+}
+
+}  // namespace host

@@ -1,0 +1,32 @@
+#include "host/Settings.h"
+
+#include "host/Output.h"
+
+namespace host {
+
+void AddSettingsOptions(CLI::App& command, SettingsOptions& options) {
+  command.add_option("--set", options.sets,
+                     "PARAM=VALUE, repeatable; PARAM is an index, an identifier (kGain) or a name (\"Gain\"), "
+                     "VALUE a number in plain units or a value text (case-insensitive)")
+      ->type_name("PARAM=VALUE")
+      ->allow_extra_args(false);
+  command.add_option("--state-in", options.stateIn, "restore the state chunk in FILE before anything else")
+      ->type_name("FILE");
+}
+
+PreparedSettings PrepareSettings(const ParamTable& table, const SettingsOptions& options) {
+  PreparedSettings prepared;
+  for (const std::string& s : options.sets) prepared.values.push_back(ParseAssignment(table, s));
+  if (!options.stateIn.empty()) {
+    prepared.hasState = true;
+    prepared.state = ReadFileBytes(options.stateIn, "state file");
+  }
+  return prepared;
+}
+
+void ApplySettings(Instance& instance, const PreparedSettings& settings) {
+  if (settings.hasState) instance.setState(settings.state);
+  ApplySettings(instance, settings.values);
+}
+
+}  // namespace host

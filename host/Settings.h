@@ -1,0 +1,36 @@
+#pragma once
+// Settings a command applies to a freshly initialised instance: a state
+// restored from a file (--state-in), then single values (--set), both through
+// the entry as a host would. Shared by every command that opens an instance.
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/Instance.h"
+#include "host/Params.h"
+
+namespace host {
+
+struct SettingsOptions {
+  std::vector<std::string> sets;  // "PARAM=VALUE"
+  std::string stateIn;            // state chunk file
+};
+
+void AddSettingsOptions(CLI::App& command, SettingsOptions& options);
+
+struct PreparedSettings {
+  std::vector<ParamSetting> values;
+  bool hasState = false;
+  std::vector<uint8_t> state;
+};
+
+// Parses the --set values and reads the state file; throws before anything
+// is applied, so that a bad setting never half-configures an instance.
+PreparedSettings PrepareSettings(const ParamTable& table, const SettingsOptions& options);
+
+// Restores the state (when given), then sets the values in order.
+void ApplySettings(Instance& instance, const PreparedSettings& settings);
+
+}  // namespace host
