@@ -60,7 +60,8 @@ void RunList(const HostContext& ctx) {
   line("manufacturer:", FourCCText(reg.manufacturer));
   line("name:", reg.name);
   line("manufacturer name:", reg.manufacturerName);
-  line("version:", reg.version + (reg.versionNumber ? "  " + VersionText(reg.versionNumber) : ""));
+  line("version:", reg.version);
+  if (reg.versionNumber) line("version number:", VersionText(reg.versionNumber));
   line("bundle id:", reg.bundleId);
   line("library:", reg.library);
   line("entry:", reg.entry);

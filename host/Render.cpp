@@ -239,6 +239,7 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
     double rms = total > 0 ? std::sqrt(st.sumSquares / static_cast<double>(total)) : 0.0;
     std::printf("channel %d (%s): peak %s dBFS (%.6f), RMS %s dBFS (%.6f)", c + 1, kNames[channels - 1][c],
                 Decibels(st.peak).c_str(), st.peak, Decibels(rms).c_str(), rms);
+    if (o.bits <= 24 && st.peak > 1.0) std::printf(", clipped in the file");
     if (st.nonFinite) std::printf(", %lld non-finite samples", static_cast<long long>(st.nonFinite));
     std::printf("\n");
   }

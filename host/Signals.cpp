@@ -1,8 +1,11 @@
 #include "host/Signals.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -167,8 +170,15 @@ private:
 class FileSource : public Source {
 public:
   FileSource(const std::string& path, int channels) : mPath(path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) throw HostError("cannot read " + path + ": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw HostError("cannot read " + path + ": it is a folder");
     mFile = sf_open(path.c_str(), SFM_READ, &mInfo);
-    if (!mFile) throw HostError("cannot read " + path + ": " + sf_strerror(nullptr));
+    if (!mFile) {
+      std::string why = sf_strerror(nullptr);
+      while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+      throw HostError("cannot read " + path + ": not an audio file that can be read (" + why + ")");
+    }
     if (mInfo.channels < 1 || mInfo.channels > 2) {
       int n = mInfo.channels;
       sf_close(mFile);

@@ -1,0 +1,493 @@
+// The host as a user runs it: the built ruzeruvodo-host against the built
+// bundle, each run in a fresh folder with its own Application Support folder.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNumParams = 58;
+
+struct HostRun {
+  int rc = -1;
+  std::string out, err;
+};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& p) {
+  std::string s = ReadText(p);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+class HostTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char templ[] = "/tmp/ruz_host_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    mDir = templ;
+    fs::create_directories(mDir / "appsupport");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(mDir, ec);
+  }
+
+  fs::path path(const std::string& name) const { return mDir / name; }
+
+  // Starts the host with `args`; standard output and error go to files.
+  pid_t spawn(const std::vector<std::string>& args, bool withBundle = true) {
+    std::vector<std::string> argv = {RUZ_HOST_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (withBundle) {
+      argv.push_back("--bundle");
+      argv.push_back(RUZ_BUNDLE_DIR);
+    }
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string kv = *e;
+      if (kv.rfind("RUZERUVODO_", 0) == 0) continue;
+      env.push_back(kv);
+    }
+    env.push_back("RUZERUVODO_APP_SUPPORT=" + (mDir / "appsupport").string());
+    std::vector<char*> cenv;
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, (mDir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, (mDir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&fa);
+    EXPECT_EQ(rc, 0) << "cannot start " << cargv[0];
+    return pid;
+  }
+
+  HostRun wait(pid_t pid) {
+    HostRun r;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
+      r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadText(mDir / "stdout.txt");
+    r.err = ReadText(mDir / "stderr.txt");
+    return r;
+  }
+
+  HostRun host(const std::vector<std::string>& args, bool withBundle = true) { return wait(spawn(args, withBundle)); }
+
+  // Renders and expects success.
+  void render(std::vector<std::string> args) {
+    args.insert(args.begin(), "render");
+    HostRun r = host(args);
+    ASSERT_EQ(r.rc, 0) << r.err;
+  }
+
+  // Files in the test folder whose names start with a dot: temporary files left behind.
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(mDir))
+      if (e.path().filename().string()[0] == '.') out.push_back(e.path().filename().string());
+    return out;
+  }
+
+  fs::path mDir;
+};
+
+struct StateChunk {
+  std::string name;
+  std::vector<double> values;
+};
+
+StateChunk ParseState(const std::vector<uint8_t>& b) {
+  StateChunk s;
+  EXPECT_GE(b.size(), 4u);
+  if (b.size() < 4) return s;
+  int32_t len = 0;
+  std::memcpy(&len, b.data(), 4);
+  EXPECT_GE(len, 0);
+  EXPECT_EQ(b.size(), 4u + static_cast<size_t>(len) + 8u * kNumParams) << "name length " << len;
+  if (len < 0 || b.size() < 4u + len + 8u * kNumParams) return s;
+  s.name.assign(reinterpret_cast<const char*>(b.data()) + 4, len);
+  s.values.resize(kNumParams);
+  std::memcpy(s.values.data(), b.data() + 4 + len, 8 * kNumParams);
+  return s;
+}
+
+struct AudioInfo {
+  int channels = 0, rate = 0;
+  int64_t frames = 0;
+  std::vector<double> samples;
+};
+
+AudioInfo ReadAudio(const fs::path& p) {
+  AudioInfo a;
+  SF_INFO info{};
+  SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info);
+  EXPECT_NE(f, nullptr) << p << ": " << sf_strerror(nullptr);
+  if (!f) return a;
+  a.channels = info.channels;
+  a.rate = info.samplerate;
+  a.frames = info.frames;
+  a.samples.resize(static_cast<size_t>(info.frames) * info.channels);
+  sf_readf_double(f, a.samples.data(), info.frames);
+  sf_close(f);
+  return a;
+}
+
+void WriteWav(const fs::path& p, int channels, int frames) {
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = 44100;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<double> data(static_cast<size_t>(frames) * channels, 0.0);
+  for (int i = 0; i < frames; ++i) data[static_cast<size_t>(i) * channels] = (i % 100 == 0) ? 0.5 : 0.0;
+  sf_writef_double(f, data.data(), frames);
+  sf_close(f);
+}
+
+TEST_F(HostTest, ImpulseThroughDefaultsIsDeterministic) {
+  render({"--signal", "impulse", "--seconds", "2", "--out", path("a.wav")});
+  render({"--signal", "impulse", "--seconds", "2", "--out", path("b.wav")});
+  EXPECT_EQ(ReadBytes(path("a.wav")), ReadBytes(path("b.wav")));
+
+  AudioInfo a = ReadAudio(path("a.wav"));
+  EXPECT_EQ(a.channels, 2);
+  EXPECT_EQ(a.rate, 44100);
+  EXPECT_EQ(a.frames, 88200);
+  double energy = 0.0;
+  for (double v : a.samples) {
+    ASSERT_TRUE(std::isfinite(v));
+    energy += v * v;
+  }
+  EXPECT_GT(energy, 0.0) << "the impulse produced silence";
+}
+
+TEST_F(HostTest, SummaryReportsFramesChannelsAndLevels) {
+  HostRun r = host({"render", "--signal", "sine:1000", "--seconds", "1", "--out", path("s.wav")});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("44100 frames, 44100 Hz, 2 channels"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("channel 1 (left): peak"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("channel 2 (right): peak"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("RMS"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("real-time factor"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "") << "no progress bar or warning when stderr is not a terminal";
+}
+
+// Each form of PARAM and VALUE reaches its parameter, as the saved state shows.
+TEST_F(HostTest, SetReachesTheParameter) {
+  render({"--signal", "silence", "--seconds", "0.1", "--out", path("d.wav"), "--state-out", path("defaults.bin")});
+  StateChunk defaults = ParseState(ReadBytes(path("defaults.bin")));
+  ASSERT_EQ(defaults.values.size(), static_cast<size_t>(kNumParams));
+
+  struct Case { const char* set; int index; double value; };
+  const Case cases[] = {
+      {"Gain=-6", 0, -6.0},                    // name
+      {"decay=10.5", 5, 10.5},                 // name, any case
+      {"kSize2=80", 18, 80.0},                 // identifier
+      {"KPANLFOMODEPU=4", 26, 4.0},            // identifier of parameter 26, any case
+      {"7=33", 7, 33.0},                       // index
+      {"Time Mode=X-DELAY II", 10, 6.0},       // value text
+      {"kQV2InputPU=qv1/st+in", 22, 4.0},      // value text, any case
+      {"Size Sync=1/4", 28, 0.0},              // value text that looks like a number
+      {"Filter2 Mode=24db LP", 38, 3.0},       // value text of a list with LINK first
+      {"Mix=50%", 6, 50.0},                    // number with its unit
+      {"T-Mod Rate=0.1 Hz", 3, 0.1},           // number with its unit after a blank
+      {"Pan 1=-100", 40, -100.0},              // the minimum
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    render({"--signal", "silence", "--seconds", "0.1", "--out", path("x.wav"), "--set", c.set, "--state-out",
+            path("x.bin")});
+    StateChunk s = ParseState(ReadBytes(path("x.bin")));
+    ASSERT_EQ(s.values.size(), static_cast<size_t>(kNumParams));
+    // The host automation path carries 32-bit floats.
+    EXPECT_EQ(s.values[c.index], static_cast<double>(static_cast<float>(c.value)));
+    for (int i = 0; i < kNumParams; ++i) {
+      if (i == c.index) continue;
+      EXPECT_EQ(s.values[i], defaults.values[i]) << "parameter " << i << " changed";
+    }
+  }
+}
+
+TEST_F(HostTest, LaterSetWinsAndStateComesFirst) {
+  render({"--signal", "silence", "--seconds", "0.1", "--out", path("a.wav"), "--set", "Decay=20", "--set",
+          "Gain=3", "--state-out", path("a.bin")});
+  // The state holds Decay 20; --set is applied after it, and the second --set of a parameter wins.
+  render({"--signal", "silence", "--seconds", "0.1", "--out", path("b.wav"), "--state-in", path("a.bin"), "--set",
+          "Gain=-3", "--set", "Gain=-4", "--state-out", path("b.bin")});
+  StateChunk s = ParseState(ReadBytes(path("b.bin")));
+  ASSERT_EQ(s.values.size(), static_cast<size_t>(kNumParams));
+  EXPECT_EQ(s.values[5], 20.0);
+  EXPECT_EQ(s.values[0], -4.0);
+}
+
+TEST_F(HostTest, SavedStateRestoresTheSameRender) {
+  const std::vector<std::string> sets = {"--set", "Time Mode=DELAY II", "--set", "Decay=80", "--set",
+                                         "QV2 Input=QV1", "--set", "QV2-Level=70", "--set", "Mix=90",
+                                         "--set", "T-LFO Targets=QV 1+2"};
+  std::vector<std::string> first = {"--signal", "demo", "--seconds", "1.5", "--out", path("a.wav"), "--state-out",
+                                    path("a.bin")};
+  first.insert(first.end(), sets.begin(), sets.end());
+  render(first);
+  render({"--signal", "demo", "--seconds", "1.5", "--out", path("b.wav"), "--state-in", path("a.bin"),
+          "--state-out", path("b.bin")});
+  render({"--signal", "demo", "--seconds", "1.5", "--out", path("c.wav")});
+
+  EXPECT_EQ(ReadBytes(path("a.wav")), ReadBytes(path("b.wav")));
+  EXPECT_EQ(ReadBytes(path("a.bin")), ReadBytes(path("b.bin")));
+  EXPECT_NE(ReadBytes(path("a.wav")), ReadBytes(path("c.wav"))) << "the settings made no difference";
+}
+
+TEST_F(HostTest, AutomationReachesTheParameter) {
+  WriteText(path("auto.txt"),
+            "# time  parameter  value\n"
+            "0.05 Decay 12.5\n"
+            "0.10 \"Time Mode\" \"DELAY I\"\n"
+            "0.15 F-LFO Targets QV 1+2 X   # unquoted words with blanks\n");
+  render({"--signal", "silence", "--seconds", "0.5", "--out", path("a.wav"), "--automation", path("auto.txt"),
+          "--state-out", path("a.bin")});
+  StateChunk s = ParseState(ReadBytes(path("a.bin")));
+  ASSERT_EQ(s.values.size(), static_cast<size_t>(kNumParams));
+  EXPECT_EQ(s.values[5], 12.5);
+  EXPECT_EQ(s.values[10], 2.0);
+  EXPECT_EQ(s.values[34], 6.0);
+}
+
+TEST_F(HostTest, MonoRendersOneChannel) {
+  HostRun r = host({"render", "--signal", "impulse", "--channels", "1", "--seconds", "1", "--out", path("m.wav")});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("1 channel,"), std::string::npos) << r.out;
+  AudioInfo a = ReadAudio(path("m.wav"));
+  EXPECT_EQ(a.channels, 1);
+  EXPECT_EQ(a.frames, 44100);
+  double energy = 0.0;
+  for (double v : a.samples) energy += v * v;
+  EXPECT_GT(energy, 0.0);
+
+  // A mono file stays mono.
+  WriteWav(path("in.wav"), 1, 20000);
+  render({"--in", path("in.wav"), "--out", path("m2.wav"), "--tail", "0.5"});
+  AudioInfo b = ReadAudio(path("m2.wav"));
+  EXPECT_EQ(b.channels, 1);
+  EXPECT_EQ(b.frames, 20000 + 22050);
+}
+
+TEST_F(HostTest, BlockSizesGiveTheSameOutput) {
+  render({"--signal", "demo", "--seconds", "2", "--out", path("a.wav")});
+  render({"--signal", "demo", "--seconds", "2", "--out", path("b.wav"), "--block", "random"});
+  render({"--signal", "demo", "--seconds", "2", "--out", path("c.wav"), "--block", "129"});
+  EXPECT_EQ(ReadBytes(path("a.wav")), ReadBytes(path("b.wav")));
+  EXPECT_EQ(ReadBytes(path("a.wav")), ReadBytes(path("c.wav")));
+}
+
+TEST_F(HostTest, OutputFormats) {
+  struct Case { const char* file; const char* bits; int format; };
+  const Case cases[] = {
+      {"a.wav", "16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},  {"a24.wav", "24", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+      {"a32.wav", "32", SF_FORMAT_WAV | SF_FORMAT_FLOAT}, {"a64.wav", "64", SF_FORMAT_WAV | SF_FORMAT_DOUBLE},
+      {"a.flac", "24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24}, {"a.aiff", "16", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    render({"--signal", "sine:440", "--seconds", "0.2", "--rate", "48000", "--bits", c.bits, "--out", path(c.file)});
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path(c.file).c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.format, c.format);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.frames, 9600);
+    sf_close(f);
+  }
+}
+
+TEST_F(HostTest, ListAndParamsShowWhatTheEntryReports) {
+  HostRun list = host({"list"});
+  ASSERT_EQ(list.rc, 0) << list.err;
+  for (const char* s : {"aufx", "ZOru", "RAVu", "vkr-audio: RUZERUvodo", "3.0.1", "RUZERUvodo_Entry",
+                        "RUZERUvodo_ViewEntry", "1-1 2-2"})
+    EXPECT_NE(list.out.find(s), std::string::npos) << s << " missing in\n" << list.out;
+
+  HostRun params = host({"params"});
+  ASSERT_EQ(params.rc, 0) << params.err;
+  EXPECT_NE(params.out.find("kPanLFOModePU"), std::string::npos);
+  EXPECT_NE(params.out.find("Latency Correction"), std::string::npos);
+  EXPECT_NE(params.out.find("QUOVAN I | QUOVAN II"), std::string::npos);
+
+  HostRun json = host({"params", "--json"});
+  ASSERT_EQ(json.rc, 0) << json.err;
+  size_t count = 0;
+  for (size_t p = json.out.find("\"index\":"); p != std::string::npos; p = json.out.find("\"index\":", p + 1))
+    ++count;
+  EXPECT_EQ(count, static_cast<size_t>(kNumParams));
+  EXPECT_NE(json.out.find("{\"index\": 26, \"identifier\": \"kPanLFOModePU\", \"name\": \"P-LFO Wave\""),
+            std::string::npos);
+  EXPECT_EQ(json.out.front(), '[');
+}
+
+// A bundle made in the test folder from a registration text; `library` may be absolute.
+fs::path MakeBundle(const fs::path& dir, const std::string& registration) {
+  fs::create_directories(dir / "Contents");
+  if (!registration.empty()) WriteText(dir / "Contents" / "Registration.txt", registration);
+  return dir;
+}
+
+std::string RegistrationText(const std::string& library, const std::string& entry) {
+  return "type = aufx\nsubtype = ZOru\nmanufacturer = RAVu\nname = vkr-audio: RUZERUvodo\nversion = 3.0.1\n"
+         "version_number = 196609\nlibrary = " + library + "\nentry = " + entry + "\n";
+}
+
+// Every bad input: a one-line message, its exit code, and an existing output
+// file that stays as it was with no temporary file left beside it.
+TEST_F(HostTest, ErrorsAreClearAndLeaveTheOutputAlone) {
+  WriteText(path("notaudio.wav"), "this is not audio\n");
+  WriteWav(path("quad.wav"), 4, 1000);
+  WriteText(path("bad_auto.txt"), "0.1 Decay 20\n0.2 Decay loud\n");
+  MakeBundle(path("empty.component"), "");
+  MakeBundle(path("nolib.component"), RegistrationText("Linux/RUZERUvodo.so", "RUZERUvodo_Entry"));
+  MakeBundle(path("nokey.component"), "type = aufx\nsubtype = ZOru\nmanufacturer = RAVu\nlibrary = x.so\n");
+  MakeBundle(path("badcode.component"), RegistrationText(RUZ_FAILING_MODULE, "Failing_Entry") + "type = fx\n");
+  MakeBundle(path("nosym.component"), RegistrationText(RUZ_FAILING_MODULE, "RUZERUvodo_Entry"));
+  MakeBundle(path("fails.component"), RegistrationText(RUZ_FAILING_MODULE, "Failing_Entry"));
+  MakeBundle(path("notlib.component"), RegistrationText((mDir / "notaudio.wav").string(), "RUZERUvodo_Entry"));
+
+  struct Case {
+    std::vector<std::string> args;
+    int rc;
+    std::string message;
+    bool withBundle = true;
+  };
+  const std::string d = mDir.string() + "/";
+  const Case cases[] = {
+      {{"render", "--no-such-option"}, 2, "--no-such-option"},
+      {{"render", "--set", "Loudness=3"}, 2, "unknown parameter \"Loudness\"; use an index 0 to 57"},
+      {{"render", "--set", "Loudness=3"}, 2, "\"Latency Correction\""},  // the valid names are listed
+      {{"render", "--set", "58=1"}, 2, "parameter index 58 is out of range"},
+      {{"render", "--set", "Time Mode=FAST"}, 2, "unknown value \"FAST\" for \"Time Mode\""},
+      {{"render", "--set", "Time Mode=FAST"}, 2, "\"QUOVAN I\", \"QUOVAN II\""},  // the valid texts are listed
+      {{"render", "--set", "Gain=13"}, 2, "value 13 is out of range for \"Gain\" (0, kGain): -30 to 12 dB"},
+      {{"render", "--set", "T-LFO Wave=PULSE"}, 2, "unknown value \"PULSE\""},
+      {{"render", "--set", "Decay=nan"}, 2, "is not a number"},
+      {{"render", "--set", "Decay"}, 2, "--set expects PARAM=VALUE"},
+      {{"render", "--channels", "3"}, 2, "--channels must be 1 or 2"},
+      {{"render", "--block", "0"}, 2, "--block must be"},
+      {{"render", "--block", "70000"}, 2, "--block must be"},
+      {{"render", "--bits", "8"}, 2, "--bits must be 16, 24, 32 or 64"},
+      {{"render", "--rate", "4000"}, 2, "--rate must be"},
+      {{"render", "--signal", "chirp"}, 2, "unknown signal 'chirp'"},
+      {{"render", "--signal", "sine:-5"}, 2, "sine:HZ"},
+      {{"render", "--in", d + "quad.wav", "--signal", "noise"}, 2, "either --in or --signal"},
+      {{"render", "--automation", d + "bad_auto.txt"}, 2, "bad_auto.txt:2: value \"loud\""},
+      {{"render", "--in", d + "missing.wav"}, 1, "cannot read " + d + "missing.wav: No such file"},
+      {{"render", "--in", d + "notaudio.wav"}, 1, "not an audio file"},
+      {{"render", "--in", d + "quad.wav"}, 1, "has 4 channels; only mono and stereo"},
+      {{"render", "--state-in", d + "missing.bin"}, 1, "cannot read state file"},
+      {{"render", "--automation", d + "missing.txt"}, 1, "cannot read automation file"},
+      {{"render", "--bundle", d + "nowhere.component"}, 1, "no plug-in bundle at", false},
+      {{"render", "--bundle", d + "empty.component"}, 1, "cannot read Contents/Registration.txt", false},
+      {{"render", "--bundle", d + "nolib.component"}, 1, "library Linux/RUZERUvodo.so is missing", false},
+      {{"render", "--bundle", d + "nokey.component"}, 1, "missing 'entry'", false},
+      {{"render", "--bundle", d + "badcode.component"}, 1, "type must be a four-character code", false},
+      {{"render", "--bundle", d + "notlib.component"}, 1, "cannot load", false},
+      {{"render", "--bundle", d + "nosym.component"}, 1, "does not export the entry RUZERUvodo_Entry", false},
+      {{"render", "--bundle", d + "fails.component"}, 1, "opening an instance failed with error -108", false},
+      {{"list", "--bundle", d + "fails.component"}, 1, "opening an instance failed", false},
+      {{"params", "--bundle", d + "nosym.component"}, 1, "does not export the entry", false},
+  };
+  const std::string kept = "an earlier render\n";
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    WriteText(path("out.wav"), kept);
+    std::vector<std::string> args = c.args;
+    if (args[0] == "render") {
+      args.push_back("--out");
+      args.push_back(path("out.wav"));
+    }
+    HostRun r = host(args, c.withBundle);
+    EXPECT_EQ(r.rc, c.rc) << r.err;
+    EXPECT_EQ(r.err.rfind("ruzeruvodo-host: error: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    EXPECT_EQ(ReadText(path("out.wav")), kept);
+    EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+  }
+}
+
+TEST_F(HostTest, InterruptedRenderLeavesTheOutputAlone) {
+  const std::string kept = "an earlier render\n";
+  WriteText(path("out.wav"), kept);
+  pid_t pid = spawn({"render", "--signal", "noise", "--seconds", "20000", "--out", path("out.wav")});
+  ASSERT_GT(pid, 0);
+  // Wait until the render is under way (its temporary file exists).
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (leftovers().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(leftovers().empty()) << "the render never started";
+  ::kill(pid, SIGINT);
+  HostRun r = wait(pid);
+  EXPECT_EQ(r.rc, 130) << r.err;
+  EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadText(path("out.wav")), kept);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(HostTest, DemoRendersTheDefaultCommandLine) {
+  // What the README's first command runs (there from the repository root).
+  HostRun r = host({"render", "--signal", "demo", "--out", path("out.wav")});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("264600 frames, 44100 Hz, 2 channels"), std::string::npos) << r.out;
+  AudioInfo a = ReadAudio(path("out.wav"));
+  EXPECT_EQ(a.frames, 264600);
+}
+
+TEST_F(HostTest, HelpExitsCleanly) {
+  HostRun r = host({"--help"}, false);
+  EXPECT_EQ(r.rc, 0);
+  for (const char* s : {"list", "params", "render"}) EXPECT_NE(r.out.find(s), std::string::npos) << r.out;
+  HostRun none = host({}, false);
+  EXPECT_EQ(none.rc, 2);
+}
+
+}  // namespace
