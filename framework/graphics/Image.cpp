@@ -150,7 +150,7 @@ bool EncodeRows(const Image* img, std::vector<uint8_t>* out, char* err) {
     return false;
   }
   png_set_write_fn(png, out, WriteToVector, FlushNothing);
-  png_set_compression_level(png, 9);
+  png_set_compression_level(png, 6);
   png_set_compression_mem_level(png, 8);
   png_set_compression_strategy(png, 0);
   png_set_compression_window_bits(png, 15);

@@ -54,11 +54,15 @@ FontCache& Cache() {
   return cache;
 }
 
+FT_Matrix Squeeze(const TextStyle& style) {
+  const double sx = (style.scaleX > 0.05 && style.scaleX <= 4.0) ? style.scaleX : 1.0;
+  return FT_Matrix{static_cast<FT_Fixed>(std::lround(sx * 65536.0)), 0, 0, 0x10000};
+}
+
 // Sets size and squeeze; caller holds the cache lock.
 void Prepare(FT_Face face, const TextStyle& style) {
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(style.sizePx > 0 ? style.sizePx : 1));
-  const double sx = (style.scaleX > 0.05 && style.scaleX <= 4.0) ? style.scaleX : 1.0;
-  FT_Matrix m{static_cast<FT_Fixed>(std::lround(sx * 65536.0)), 0, 0, 0x10000};
+  FT_Matrix m = Squeeze(style);
   FT_Set_Transform(face, &m, nullptr);
 }
 
@@ -163,10 +167,15 @@ bool DrawText(Image& dst, const char* text, const Rect& box, const Rect& clip, c
       if (FT_Get_Kerning(face, prev, gi, FT_KERNING_DEFAULT, &k) == 0) penX += k.x;
     }
     prev = gi;
+    // Each glyph is rendered at its fractional pen position, so that letters
+    // keep even spacing at small sizes.
+    FT_Matrix m = Squeeze(style);
+    FT_Vector delta{penX & 63, 0};
+    FT_Set_Transform(face, &m, &delta);
     if (FT_Load_Glyph(face, gi, kLoadFlags | FT_LOAD_RENDER) != 0) continue;
     const FT_GlyphSlot g = face->glyph;
     const FT_Bitmap& bm = g->bitmap;
-    const int gx = static_cast<int>((penX + 32) >> 6) + g->bitmap_left;
+    const int gx = static_cast<int>(penX >> 6) + g->bitmap_left;
     const int gy = baseY - g->bitmap_top;
     if (bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.buffer) {
       for (unsigned row = 0; row < bm.rows; ++row) {
