@@ -15,6 +15,9 @@
 // Threads: the change handler writes the Relaxed fields while the render
 // thread runs process(); the states are the render thread's alone (clear()
 // writes them, so it must not overlap process()).
+#include <cfloat>
+#include <cmath>
+
 #include "Relaxed.h"
 
 class Filter {
@@ -57,6 +60,11 @@ private:
     c = c > 1e-5 ? c : 1e-5;
     return c < 0.999 ? c : 0.999;
   }
+  // The low-passes of mode 1 and its later high-passes have no 1e-11 offset:
+  // on a decaying tail they sink into subnormal numbers and stay there (the
+  // rounded step no longer moves them), which slows every later sample many
+  // times over. Only subnormal values are replaced, so no normal result changes.
+  static double flushSubnormal(double v) noexcept { return std::fabs(v) < DBL_MIN ? 0.0 : v; }
   double zdf(int mode) noexcept;
   template <int Mode>
   double zdfMode() noexcept;
@@ -78,18 +86,18 @@ inline double Filter::TriplePole() noexcept {
   const double a = limitOnePole(mCF);
   const double b = limitOnePole(mCFHP);
   const double x = mInput;
-  const double l0 = (x - mLPState[0]) * a + mLPState[0];
-  const double l1 = (l0 - mLPState[1]) * a + mLPState[1];
-  const double l2 = (l1 - mLPState[2]) * a + mLPState[2];
+  const double l0 = flushSubnormal((x - mLPState[0]) * a + mLPState[0]);
+  const double l1 = flushSubnormal((l0 - mLPState[1]) * a + mLPState[1]);
+  const double l2 = flushSubnormal((l1 - mLPState[2]) * a + mLPState[2]);
   mLPState[0] = l0;
   mLPState[1] = l1;
   mLPState[2] = l2;
   double v = l2;
   const double h0 = ((v - mHPState[0]) * b + 1e-11) + mHPState[0];
   v = v - h0;
-  const double h1 = (v - mHPState[1]) * b + mHPState[1];
+  const double h1 = flushSubnormal((v - mHPState[1]) * b + mHPState[1]);
   v = v - h1;
-  const double h2 = (v - mHPState[2]) * b + mHPState[2];
+  const double h2 = flushSubnormal((v - mHPState[2]) * b + mHPState[2]);
   v = v - h2;
   mHPState[0] = h0;
   mHPState[1] = h1;

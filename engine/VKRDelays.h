@@ -7,6 +7,7 @@
 //   y[n] = c*x_i[n] + x_(i+1)[n] - c*y[n-1],  c = (1 - f)/(1 + f),
 // whose low-frequency delay is i + f; ReadIntDelay reads a whole distance.
 // Distance 1 is the most recent write; reads clamp the distance to 100..mLength.
+// At mLength both reads return the oldest sample.
 //
 // clear() does not touch the samples: it rewinds the write position and masks
 // every read with a zero gain until fresh samples lie under the first
@@ -73,8 +74,16 @@ inline double VKRDelays::ReadFracDelay(double d) noexcept {
   const int len = mLength;
   const int w = mWriteIdx;
   const double dd = clampDistance(d, len);
-  const int i = static_cast<int>(dd);  // dd >= 100, so truncation is floor
-  const double f = dd - i;
+  int i = static_cast<int>(dd);  // dd >= 100, so truncation is floor
+  double f = dd - i;
+  // At the largest distance the sample one write older has already been
+  // overwritten by the newest write: the allpass (c = 1 there) would mix the
+  // newest sample in and ring at half the sample rate for ever. Reading it as
+  // mLength - 1 plus a whole sample (c = 0) returns the oldest sample alone.
+  if (i >= len) {
+    i = len - 1;
+    f = 1.0;
+  }
   int a0 = w - i;
   if (a0 < 0) a0 += len;
   const int a1 = (a0 == 0 ? len : a0) - 1;
