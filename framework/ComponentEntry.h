@@ -59,7 +59,7 @@ enum {
   kCompResetSelect = 3,          /* host reset of the unit */
   kCompSetSampleRateSelect = 4,  /* [0] const double*: rate in Hz; refused outside 8000..768000 */
   kCompSetMaxFramesSelect = 5,   /* [0] int32: maximum frames per render call (1..65536); while initialized
-                                    it may not rise above the largest value set before initialize */
+                                    it may not rise above the largest of 1024 and the values set before */
   kCompSetBypassSelect = 6,      /* [0] int32: 0 or 1 */
   kCompSetChannelsSelect = 7,    /* [0] int32 inputs, [1] int32 outputs: 1-1 or 2-2 */
   kCompGetInfoSelect = 8,        /* [0] RuzPluginInfo* out */

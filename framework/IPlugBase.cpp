@@ -216,9 +216,9 @@ void IPlugBase::AttachGraphics(IGraphicsBase* pGraphics) {
     delete old;
   }
   if (!pGraphics) return;
+  mGraphics.store(pGraphics, std::memory_order_release);  // GetGUI works inside the calls below
   pGraphics->OnAttached(this);
   for (int i = 0; i < NParams(); ++i) pGraphics->SetParameterFromPlug(i, mParams[i]->GetNormalized(), true);
-  mGraphics.store(pGraphics, std::memory_order_release);
 }
 
 void IPlugBase::RedrawParamControls() {

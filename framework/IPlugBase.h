@@ -92,8 +92,8 @@ public:
   // Under the lock: takes ownership (an earlier surface is deleted), calls
   // OnAttached, then pushes every value, normalised, to the bound controls.
   void AttachGraphics(IGraphicsBase* pGraphics);
-  // The attached surface as the editor layer's IGraphics (a template so that
-  // this header needs only the declaration of IGraphics).
+  // The attached surface as the editor layer's IGraphics, which derives from
+  // IGraphicsBase (a template so that this header needs only its declaration).
   template <class G = IGraphics>
   G* GetGUI() { return static_cast<G*>(mGraphics.load(std::memory_order_acquire)); }
   IGraphicsBase* GetGraphicsBase() { return mGraphics.load(std::memory_order_acquire); }

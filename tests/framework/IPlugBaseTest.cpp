@@ -208,6 +208,7 @@ TEST(IPlugBase, EditorAttachRedrawAndOwnership) {
       EXPECT_DOUBLE_EQ(log[i].value, p.GetParam(i)->GetNormalized());
     }
     EXPECT_EQ(p.GetGraphicsBase(), g);
+    EXPECT_EQ(p.GetGUI<FakeGraphics>(), g);
 
     log.clear();
     p.RedrawParamControls();
