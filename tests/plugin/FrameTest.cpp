@@ -1,0 +1,566 @@
+// The block-processing frame: fades, the dry path, the sample-rate set-up,
+// block-size independence, the tempo-locked oscillators' phase, non-finite
+// input, allocation and denormals on the render path.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "plugin/Params.h"
+#include "tests/plugin/PlugHarness.h"
+
+using namespace ruztest;
+
+namespace {
+
+// The fade ramp as the block processing runs it, sample by sample.
+struct FadeModel {
+  double outStep, inStep;
+  double gain = 0.0;
+  bool fadingOut = true, fadingIn = false;  // the constructor's reset raised a fade
+  FadeModel(double sr) : outStep(1.0 / (0.02 * sr)), inStep(1.0 / (0.08 * sr)) {}
+  double Next() {
+    if (fadingOut) {
+      const double g = gain - outStep;
+      gain = g;
+      fadingOut = g > 0.0;
+      fadingIn = !(g > 0.0);
+      return g * g;
+    }
+    if (fadingIn) {
+      const double g = gain + inStep;
+      gain = g;
+      fadingIn = g < 1.0;
+      return g * g;
+    }
+    return 1.0;
+  }
+};
+
+double Clamp1(double x) { return x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x); }
+
+// Both lines running, filters in the feedback paths, every oscillator modulating in HZ mode.
+void HeavySettings(Plug& p) {
+  p.SetAll({{kTimeModePU, 2}, {kQV2InputPU, 4}, {kLevel2, 100}, {kDecay, 90}, {kDecay2, 80},
+            {kFilter1RoutePU, 1}, {kFilter2RoutePU, 1}, {kFilter1ModePU, 2}, {kFilter1P1, 30},
+            {kFilter1P2, 60}, {kFilter2ModePU, 5}, {kFilter2P1, 50}, {kFilter2P2, 40},
+            {kTimeLFOtargetPU, 3}, {kLFOdep, 60}, {kLFOrate, 3}, {kTimeLFOModePU, 1},
+            {kPanLFOtargetPU, 4}, {kPanLFOdep, 50}, {kPanLFOModePU, 0}, {kFilterLFOtargetPU, 6},
+            {kFilterLFOdep, 50}, {kFilterLFOrate, 2}, {kAmpLFOtargetPU, 4}, {kAmpLFOdep, 50},
+            {kAmpLFOrate, 4}, {kLatency, 1}, {kSplitGain, 1}, {kGain2, -6}, {kPan1, -30}, {kPan2, 40},
+            {kFilter1Spread, 30}, {kMix, 80}});
+}
+
+// Noise bursts: half a second of noise, then half a second of silence, repeated.
+Stereo Bursts(size_t n, double amp) {
+  Stereo s = Noise(n, amp, 7);
+  const size_t half = 22050;
+  for (size_t i = 0; i < n; ++i)
+    if ((i / half) % 2 == 1) s.l[i] = s.r[i] = 0.0;
+  return s;
+}
+
+bool Subnormal(double v) { return v != 0.0 && std::fabs(v) < DBL_MIN; }
+
+}  // namespace
+
+// With the wet share at 0 the output is the raw input times the fade factor,
+// clamped, from the first sample on: the constructor's fade has its bottom in
+// the first sample, then fades in over 80 ms; a later kill fades out over 20 ms.
+TEST(Frame, MixZeroIsTheClampedDryInputTimesTheFade) {
+  struct Case {
+    double sr;
+    int fadeInSamples, fadeOutSamples;
+  };
+  // At 96000 Hz the summed ramp lands a hair below 1 after 7684 steps, so the fade-in takes one more.
+  const Case cases[] = {{44100.0, 3532, 883}, {96000.0, 7685, 1921}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sr);
+    Plug p(c.sr);
+    p.Set(kMix, 0);
+    p.Set(kGain, 12);  // input gain must not reach the dry path
+
+    FadeModel model(c.sr);
+    const size_t steady = static_cast<size_t>(c.fadeInSamples) + 2000;
+    const Stereo in = Noise(steady + 4000, 1.6, 3);
+    Stereo first(steady), second(in.size() - steady);
+    for (size_t i = 0; i < steady; ++i) first.l[i] = in.l[i], first.r[i] = in.r[i];
+    for (size_t i = steady; i < in.size(); ++i) second.l[i - steady] = in.l[i], second.r[i - steady] = in.r[i];
+
+    const Stereo out1 = p.Render(first, 100);
+    EXPECT_FALSE(p->FadeOutPending());
+    p->Kill();
+    const Stereo out2 = p.Render(second, 100);
+
+    int fadeIn = 0, fadeOut = 0;
+    bool countingOut = false;
+    for (size_t i = 0; i < in.size(); ++i) {
+      if (i == steady) {
+        model.fadingOut = true;
+        countingOut = true;
+      }
+      const bool wasIn = model.fadingIn && !model.fadingOut;
+      const bool wasOut = model.fadingOut;
+      const double f = model.Next();
+      if (i == 0) {
+        EXPECT_TRUE(model.fadingIn) << "the first sample is the bottom of a fade";
+      }
+      if (wasIn && i < steady) ++fadeIn;
+      if (countingOut && wasOut) ++fadeOut;
+      if (countingOut && wasOut && !model.fadingOut) countingOut = false;
+      const double eL = Clamp1(in.l[i] * f), eR = Clamp1(in.r[i] * f);
+      const double gotL = i < steady ? out1.l[i] : out2.l[i - steady];
+      const double gotR = i < steady ? out1.r[i] : out2.r[i - steady];
+      ASSERT_EQ(gotL, eL) << "sample " << i;
+      ASSERT_EQ(gotR, eR) << "sample " << i;
+    }
+    EXPECT_EQ(fadeIn, c.fadeInSamples);
+    EXPECT_EQ(fadeOut, c.fadeOutSamples);
+  }
+}
+
+// Every rate-dependent value of the set-up, and buffers in proportion to the rate.
+TEST(Frame, SampleRateSetUpSizesBuffersAndConstants) {
+  const double lengths[8] = {588000, 392000, 270000, 296000, 128000, 66000, 45000, 50000};
+  for (double sr : {44100.0, 48000.0, 96000.0, 8000.0, 192000.0, 384000.0}) {
+    SCOPED_TRACE(sr);
+    Plug p(sr);
+    EXPECT_TRUE(p->mBuffersAllocated);
+    EXPECT_EQ(p->mLastSampleRate, sr);
+    EXPECT_EQ(p->mSRRatio, sr / 44100.0);
+    EXPECT_EQ(CParamSmooth::ParamSmoothSRscale, 44100.0 / sr);
+    EXPECT_EQ(Filter::mSampleRate.load(), sr);
+    EXPECT_EQ(MultiLFO::mSampleRate.load(), sr);
+    EXPECT_EQ(p->mFadeOutStep, 1.0 / (0.02 * sr));
+    EXPECT_EQ(p->mFadeInStep, 1.0 / (0.08 * sr));
+    EXPECT_DOUBLE_EQ(p->mMeterRelease, std::pow(0.01, 1.0 / (0.01953125 * sr)));
+    EXPECT_DOUBLE_EQ(p->mTime0Smooth.mA, std::exp(-6.2831854820251465 / ((44100.0 / sr) * 4410.0)));
+    // The level LED's smoother is stepped per block: the same coefficient at every rate.
+    EXPECT_NEAR(p->mLevelLEDSmooth.mA, std::exp(-6.2831854820251465 / 44.1), 1e-12);
+    for (const Filter& f : p->mFilters) EXPECT_EQ(f.mTwoOverSR.load(), 2.0 / sr);
+    for (int k = 0; k < 8; ++k) {
+      const int n = static_cast<int>(lengths[k] * (sr / 44100.0));
+      EXPECT_EQ(p->mDelays[k].mLength, n - 1) << "line " << k;
+      EXPECT_NEAR(p->mDelays[k].mLength, lengths[k] * sr / 44100.0, 2.0) << "line " << k;
+    }
+    // The sizes of the host's initialize follow the new ratio.
+    ASSERT_EQ(p.Call(kCompInitializeSelect, {}), kCompNoErr);
+    EXPECT_NEAR(p->mSize1Target, 3.2 * sr / 44100.0, 1e-12);
+    EXPECT_NEAR(p->mSize2Target, 3.5 * sr / 44100.0, 1e-12);
+
+    // The largest sizes at this rate stay inside the buffers.
+    p.SetAll({{kSize, 100}, {kSize2, 100}, {kLFOdep, 100}, {kTimeLFOtargetPU, 4}, {kQV2InputPU, 1},
+              {kLevel2, 100}});
+    const Stereo out = p.Render(Noise(static_cast<size_t>(sr / 2), 0.5), 512);
+    EXPECT_TRUE(AllFinite(out.l) && AllFinite(out.r));
+  }
+  // The buffer sizes the Parts give at 48000 Hz (allocated: size truncated, plus one).
+  Plug p(48000.0);
+  const int blocks48k[8] = {640001, 426667, 293878, 322177, 139320, 71837, 48980, 54422};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(p->mDelays[k].mLength + 2, blocks48k[k]) << "line " << k;
+
+  Plug q;
+  EXPECT_DOUBLE_EQ(q->mMeterRelease, 0.9946676754414269);
+  EXPECT_DOUBLE_EQ(q->mMeterAttack, 0.09946676754414269);
+  EXPECT_DOUBLE_EQ(q->mFadeOutStep, 1.0 / 882.0);
+  EXPECT_DOUBLE_EQ(q->mFadeInStep, 1.0 / 3528.0);
+}
+
+// A reset at an unchanged rate, and any refused rate, leave the instance
+// exactly as it was: same buffers, no fade, the same samples as a twin.
+TEST(Frame, SameRateResetAndRefusedRatesChangeNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string what;
+    double rate;
+    bool viaDispatcher;
+  };
+  const Case cases[] = {
+      {"same rate, host reset", 44100.0, true}, {"same rate, direct", 44100.0, false},
+      {"zero", 0.0, true},       {"zero, direct", 0.0, false},
+      {"negative", -44100.0, true}, {"negative, direct", -44100.0, false},
+      {"NaN", nan, true},        {"NaN, direct", nan, false},
+      {"infinite", inf, false},  {"100 Hz", 100.0, true},
+      {"100 Hz, direct", 100.0, false}, {"7999 Hz", 7999.0, false},
+      {"1 MHz", 1e6, true},      {"1 MHz, direct", 1e6, false},
+  };
+  const Stereo warm = Noise(8000, 0.5, 11);
+  const Stereo after = Bursts(30000, 0.5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plug p, twin;
+    p.Render(warm, 256);
+    twin.Render(warm, 256);
+    double* buffers[8];
+    for (int k = 0; k < 8; ++k) buffers[k] = p->mDelays[k].mBuffer;
+
+    if (c.rate == 44100.0 && c.viaDispatcher) {
+      EXPECT_EQ(p.Call(kCompResetSelect, {}), kCompNoErr);
+    } else if (c.viaDispatcher) {
+      EXPECT_EQ(p.SetSampleRate(c.rate), kCompErrFormatNotSupported);
+    } else {
+      p->SetSampleRate(c.rate);
+      p->Reset();
+      if (c.rate != 44100.0) {
+        EXPECT_EQ(p->LastSetupResult(), QuovanEngine::SetupResult::kBadRate);
+      }
+    }
+    EXPECT_FALSE(p->FadeOutPending());
+    EXPECT_EQ(p->mLastSampleRate, 44100.0);
+    EXPECT_EQ(p->mCurrentSampleRate, 44100.0);
+    EXPECT_EQ(Filter::mSampleRate.load(), 44100.0);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(p->mDelays[k].mBuffer, buffers[k]);
+
+    const Stereo a = p.Render(after, 256), b = twin.Render(after, 256);
+    EXPECT_EQ(a.l, b.l);
+    EXPECT_EQ(a.r, b.r);
+  }
+}
+
+// A rate that changes between resets rebuilds everything for the new rate;
+// free-running oscillators keep their rate in hertz.
+TEST(Frame, ChangingRatesKeepFreeOscillatorsInHertz) {
+  Plug p;
+  p.SetAll({{kPanLFOrate, 1}, {kFilterLFOrate, 1}, {kAmpLFOrate, 1}, {kLFOrate, 1}});
+  for (double sr : {96000.0, 48000.0, 8000.0, 192000.0, 44100.0}) {
+    SCOPED_TRACE(sr);
+    ASSERT_EQ(p.SetSampleRate(sr), kCompNoErr);
+    EXPECT_TRUE(p->FadeOutPending());
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(p->mLFOs[k].mPhaseInc.load(), 2.0 / sr) << "oscillator " << k;
+    EXPECT_EQ(p->mDelays[0].mLength, static_cast<int>(588000.0 * (sr / 44100.0)) - 1);
+    const Stereo out = p.Render(Noise(static_cast<size_t>(sr / 4), 0.5), 333);
+    EXPECT_TRUE(AllFinite(out.l) && AllFinite(out.r));
+    EXPECT_LE(MaxAbs(out.l), 1.0);
+  }
+}
+
+// The same input cut into different blocks gives the same samples, with the
+// default settings and with a heavy one; the control tick keeps its 129-sample
+// rhythm across blocks.
+TEST(Frame, OutputDoesNotDependOnBlockSize) {
+  const Stereo in = Bursts(44100 * 3, 0.7);
+  for (bool heavy : {false, true}) {
+    SCOPED_TRACE(heavy ? "heavy" : "defaults");
+    Stereo ref;
+    for (int block : {4096, 1, 7, 64, 129, 512}) {
+      SCOPED_TRACE(block);
+      Plug p;
+      if (heavy) HeavySettings(p);
+      const Stereo out = p.Render(in, block);
+      EXPECT_EQ(p->mControlCounter, static_cast<int>(in.size() % 129));
+      if (ref.size() == 0) {
+        ref = out;
+        EXPECT_GT(MaxAbs(out.l, 44100), 0.01);
+        continue;
+      }
+      size_t firstDiff = in.size();
+      for (size_t i = 0; i < in.size() && firstDiff == in.size(); ++i)
+        if (out.l[i] != ref.l[i] || out.r[i] != ref.r[i]) firstDiff = i;
+      EXPECT_EQ(firstDiff, in.size()) << "first differing sample";
+    }
+  }
+}
+
+namespace {
+
+// The oscillator's phase after n steps from phase (the step of a free-running cycle).
+double Steps(double phase, double inc, int n) {
+  for (int i = 0; i < n; ++i) phase = phase >= 1.0 ? phase - 2.0 : phase + inc;
+  return phase;
+}
+
+// q of the re-phasing rule for cycles of a beat or more.
+double CyclePosition(double ppq, double beats) {
+  const long long n = static_cast<long long>(ppq);
+  const double f = ppq - static_cast<double>(n);
+  return (static_cast<double>(n % static_cast<long long>(beats)) + f) / beats;
+}
+
+// The T oscillator's phase after a block of n frames: re-phased to q at the
+// block's first sample when rephase is set and q is not negative, else running on.
+double PhaseAfterBlock(double before, bool rephase, double q, double inc, int n) {
+  if (rephase && q >= 0.0) return Steps((q + q) - 1.0, inc, n);
+  return Steps(before, inc, n);
+}
+
+}  // namespace
+
+// A tempo-locked oscillator re-derives its phase from the host position at the
+// first sample after a re-sync: the position in its cycle for cycles of a
+// beat or more, a position inside the cycle for shorter ones.
+TEST(Frame, TempoLockedPhaseFollowsTheHostPosition) {
+  struct Case {
+    const char* what;
+    int syncMode, scale;
+    double ppq;
+    double beats;  // 0: cycle shorter than a beat, only the range is checked
+  };
+  const Case cases[] = {
+      {"4 beats at 10.75", 1, 3, 10.75, 4.0},      // q 0.6875, phase 0.375
+      {"dotted quarter at 10.75", 2, 5, 10.75, 1.5},  // q 0.5, phase 0
+      {"16 beats at 37.5", 1, 1, 37.5, 16.0},
+      {"2 beats at -4.0", 1, 4, -4.0, 2.0},        // q 0: the cycle restarts
+      {"4 beats at -0.5", 1, 3, -0.5, 4.0},        // q < 0: the phase runs on
+      {"eighth at 10.75", 1, 6, 10.75, 0.0},
+      {"sixteenth triplet at 10.75", 3, 7, 10.75, 0.0},
+      {"sixteenth triplet at 1e9 + 0.1", 3, 7, 1e9 + 0.1, 0.0},
+      {"dotted sixteenth at -3.3", 2, 7, -3.3, 0.0},
+  };
+  const int n = 64;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plug p;
+    p.SetAll({{kTimeLFOsyncPU, static_cast<double>(c.syncMode)}, {kTimeLFOsyncScale, static_cast<double>(c.scale)},
+              {kTimeLFOModePU, 2}});
+    const Stereo block(n), one(1);
+    // Stopped at 0: the handler's re-sync is used up, nothing else is pending.
+    p.SetTransport(120, 0.0, false);
+    p.Render(block);
+    p.Render(block);
+    const double inc = p->mLFOs[0].mPhaseInc;
+    const double q = c.beats > 0.0 ? CyclePosition(c.ppq, c.beats) : 0.0;
+    // Transport start: the flag is raised at the end of this block (a move
+    // back from 0 re-phases at once) ...
+    p.SetTransport(120, c.ppq, true);
+    double before = p->mLFOs[0].mPhase;
+    p.Render(block);
+    if (c.beats > 0.0) {
+      EXPECT_EQ(p->mLFOs[0].mPhase, PhaseAfterBlock(before, c.ppq < 0.0, q, inc, n));
+    }
+    // ... and the next block's first sample re-phases.
+    before = p->mLFOs[0].mPhase;
+    p.Render(one);
+    const double got = p->mLFOs[0].mPhase;
+    if (c.beats == 0.0) {
+      EXPECT_GE(got - inc, -1.0);
+      EXPECT_LT(got - inc, 1.0);
+    } else {
+      EXPECT_EQ(got, PhaseAfterBlock(before, true, q, inc, 1)) << "q " << q;
+    }
+  }
+  // The example of the rule: 4 beats at 10.75 is the phase 0.375.
+  EXPECT_EQ((CyclePosition(10.75, 4.0) * 2.0) - 1.0, 0.375);
+}
+
+// What raises the re-sync, block by block: the transport start and a forward
+// jump of more than half a beat (both at the next block), a backward jump (at once).
+TEST(Frame, TempoLockedResyncEvents) {
+  struct Block {
+    double ppq;
+    bool playing;
+    bool rephase;  // the block's first sample re-phases
+  };
+  struct Case {
+    const char* what;
+    std::vector<Block> blocks;
+  };
+  const Case cases[] = {
+      {"transport start", {{0, false, false}, {0, false, false}, {10.75, true, false}, {10.75, true, true}}},
+      {"forward jump over half a beat",
+       {{0, false, false}, {2, true, false}, {2, true, true}, {2.2, true, false}, {6.75, true, false},
+        {6.8, true, true}, {6.9, true, false}}},
+      {"forward jump of exactly half a beat",
+       {{0, false, false}, {2, true, false}, {2, true, true}, {2.5, true, false}, {3.0, true, false},
+        {3.1, true, false}}},
+      {"backward jump", {{0, false, false}, {9, true, false}, {9, true, true}, {9.2, true, false},
+                         {6.0, true, true}, {6.1, true, false}}},
+      {"jumps while stopped", {{0, false, false}, {5, false, false}, {5, false, true}, {1.0, false, true}}},
+  };
+  const int n = 32;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plug p;
+    p.SetAll({{kTimeLFOsyncPU, 1}, {kTimeLFOsyncScale, 3}});
+    const Stereo block(n);
+    p.SetTransport(120, 0.0, false);
+    p.Render(block);  // the handler's re-sync
+    const double inc = p->mLFOs[0].mPhaseInc;
+    for (size_t b = 0; b < c.blocks.size(); ++b) {
+      SCOPED_TRACE(b);
+      const Block& blk = c.blocks[b];
+      p.SetTransport(120, blk.ppq, blk.playing);
+      const double before = p->mLFOs[0].mPhase;
+      p.Render(block);
+      EXPECT_EQ(p->mLFOs[0].mPhase, PhaseAfterBlock(before, blk.rephase, CyclePosition(blk.ppq, 4.0), inc, n));
+    }
+  }
+}
+
+// Non-finite and huge input samples: the dry path passes them on as the mix
+// formula does (NaN stays NaN, infinities clamp), the wet path keeps them out,
+// so the instance plays on with finite output as soon as the input is finite.
+TEST(Frame, NonFiniteInputDoesNotPoisonTheState) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double bursts[][2] = {{nan, nan}, {inf, -inf}, {-inf, nan}, {1e308, -1e308}, {DBL_MAX, DBL_MAX}};
+  for (int gain : {0, 12}) {
+    for (const auto& bad : bursts) {
+      SCOPED_TRACE(std::to_string(gain) + " dB, " + std::to_string(bad[0]) + " " + std::to_string(bad[1]));
+      Plug p;
+      HeavySettings(p);
+      p.Set(kGain, gain);
+      p.Set(kGain2, gain);
+      p.Render(Noise(44100, 0.5, 5), 256);
+      Stereo burst = Noise(300, 0.5, 6);
+      for (size_t i = 0; i < burst.size(); i += 3) burst.l[i] = bad[0], burst.r[i] = bad[1];
+      const Stereo during = p.Render(burst, 64);
+      for (size_t i = 0; i < burst.size(); ++i) {
+        if (std::isnan(burst.l[i])) {
+          EXPECT_TRUE(std::isnan(during.l[i])) << i;
+        } else if (std::isinf(burst.l[i])) {
+          EXPECT_EQ(during.l[i], burst.l[i] > 0 ? 1.0 : -1.0) << i;
+        }
+      }
+      const Stereo out = p.Render(Noise(44100 * 2, 0.5, 8), 256);
+      EXPECT_TRUE(AllFinite(out.l) && AllFinite(out.r));
+      EXPECT_LE(MaxAbs(out.l), 1.0);
+      EXPECT_GT(MaxAbs(out.l, 44100), 0.01) << "the instance still plays";
+      bool finite = true;
+      ForEachStateValue(*p, true, [&](double v) { finite = finite && std::isfinite(v); });
+      EXPECT_TRUE(finite) << "engine state";
+      EXPECT_TRUE(std::isfinite(p->mMeterEnvL) && std::isfinite(p->mMeterEnvR));
+    }
+  }
+}
+
+// A state that went bad anyway (here: poisoned on purpose) comes back with the kill button.
+TEST(Frame, KillBringsBackAPoisonedState) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Plug p;
+  HeavySettings(p);
+  p.Render(Noise(44100, 0.5, 5), 256);
+  for (double& v : p->mFeedback1) v = nan;
+  for (double& v : p->mFeedback2) v = nan;
+  p->mSend1L = p->mSend1R = nan;
+  for (Filter& f : p->mFilters) f.mS1[0] = f.mS2[1] = f.mLPState[0] = f.mHPState[0] = nan;
+  for (VKRDelays& d : p->mDelays) {
+    d.mLastOut = nan;
+    for (int i = 0; i < d.mLength; i += 97) d.mBuffer[i] = nan;
+  }
+  p->mLastOutL = p->mLastOutR = nan;
+  p->Kill();
+  const Stereo out = p.Render(Noise(44100 * 2, 0.5, 9), 128);
+  // From the bottom of the fade (well inside the first 20 ms) on, everything is finite.
+  const size_t bottom = 1000;
+  EXPECT_TRUE(AllFinite(std::vector<double>(out.l.begin() + bottom, out.l.end())));
+  EXPECT_TRUE(AllFinite(std::vector<double>(out.r.begin() + bottom, out.r.end())));
+  EXPECT_GT(MaxAbs(out.l, 44100), 0.01);
+  bool finite = true;
+  ForEachStateValue(*p, false, [&](double v) { finite = finite && std::isfinite(v); });
+  EXPECT_TRUE(finite);
+}
+
+// Mono (1-1): the second input is silence and the second output is dropped.
+TEST(Frame, MonoIsTheLeftOfAStereoRenderWithSilentRight) {
+  const Stereo in = Bursts(44100, 0.6);
+  Plug stereo, mono;
+  HeavySettings(stereo);
+  HeavySettings(mono);
+  ASSERT_EQ(mono.Call(kCompSetChannelsSelect, {1, 1}), kCompNoErr);
+  ASSERT_EQ(mono.Call(kCompInitializeSelect, {}), kCompNoErr);
+  ASSERT_EQ(stereo.Call(kCompInitializeSelect, {}), kCompNoErr);
+  Stereo leftOnly = in;
+  std::fill(leftOnly.r.begin(), leftOnly.r.end(), 0.0);
+  const Stereo ref = stereo.Render(leftOnly, 512);
+
+  std::vector<double> out(in.size(), 0.0);
+  for (size_t pos = 0; pos < in.size(); pos += 512) {
+    const int n = static_cast<int>(std::min<size_t>(512, in.size() - pos));
+    const double* ins[1] = {in.l.data() + pos};
+    double* outs[1] = {out.data() + pos};
+    RuzRenderArgs args{1, 1, ins, outs, n, nullptr};
+    ASSERT_EQ(mono.Call(kCompRenderSelect, {reinterpret_cast<intptr_t>(&args)}), kCompNoErr);
+  }
+  EXPECT_EQ(out, ref.l);
+}
+
+// The render path allocates nothing: steady blocks, a fade bottom, transport
+// and tempo changes, mono and stereo renders through the dispatcher.
+TEST(Frame, RenderPathAllocatesNothing) {
+  Plug p;
+  HeavySettings(p);
+  p.SetAll({{kTimeLFOsyncPU, 1}, {kPanLFOsyncPU, 2}});
+  ASSERT_EQ(p.Call(kCompInitializeSelect, {}), kCompNoErr);
+  const Stereo in = Noise(44100, 0.5, 4);
+  p.Render(in, 512);
+  Stereo out(in.size());
+  long count = 0;
+  {
+    AllocationCounter counter;
+    for (int block : {1, 64, 4096}) {
+      for (size_t pos = 0; pos + block <= 20000; pos += block) {
+        if (pos == 4096) p->Kill();
+        p.SetTransport(pos < 10000 ? 120.0 : 97.0, pos / 22050.0 * 2.0, pos > 2000);
+        p.RenderBlock(in.l.data() + pos, in.r.data() + pos, out.l.data() + pos, out.r.data() + pos, block);
+      }
+    }
+    const double* ins[2] = {in.l.data(), in.r.data()};
+    double* outs[2] = {out.l.data(), out.r.data()};
+    RuzTransport tr{};
+    tr.tempo = 133;
+    tr.ppqPos = 3.0;
+    tr.playing = 1;
+    RuzRenderArgs args{2, 2, ins, outs, 512, &tr};
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(p.Call(kCompRenderSelect, {reinterpret_cast<intptr_t>(&args)}), kCompNoErr);
+    count = counter.Count();
+  }
+  EXPECT_EQ(count, 0);
+  ASSERT_EQ(p.Call(kCompUninitializeSelect, {}), kCompNoErr);
+  ASSERT_EQ(p.Call(kCompSetChannelsSelect, {1, 1}), kCompNoErr);
+  ASSERT_EQ(p.Call(kCompInitializeSelect, {}), kCompNoErr);
+  {
+    AllocationCounter counter;
+    const double* ins[1] = {in.l.data()};
+    double* outs[1] = {out.l.data()};
+    RuzRenderArgs args{1, 1, ins, outs, 1024, nullptr};
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(p.Call(kCompRenderSelect, {reinterpret_cast<intptr_t>(&args)}), kCompNoErr);
+    count = counter.Count();
+  }
+  EXPECT_EQ(count, 0);
+}
+
+// A long tail on silent input never leaves subnormal numbers in the state or
+// the output. It dies away to the filters' floor: the one-pole modes keep
+// their tiny DC, the state-variable modes a limit cycle near 1e-27 (the
+// anti-denormal pair zeroes the high-pass term while the integrators still
+// hold such values), and delay lines outside a filtered loop reach exact zero.
+TEST(Frame, SilentTailHasNoSubnormals) {
+  struct Case {
+    const char* what;
+    int mode;   // Filter1 Mode (Filter2 follows)
+    int route;  // Filter1 Route
+    double floor;
+    bool buffersZero;
+  };
+  const Case cases[] = {{"24db LP, IN+FB", 2, 0, 1e-20, false}, {"24db PEAK, OUTPUT", 6, 2, 1e-20, true},
+                        {"24db BP, INPUT", 4, 3, 1e-20, false},  {"6db HP/LP, IN+FB", 0, 0, 1e-9, false},
+                        {"18db HP/LP, FEEDBACK", 1, 1, 1e-9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plug p;
+    p.SetAll({{kFilter1ModePU, static_cast<double>(c.mode)}, {kFilter1RoutePU, static_cast<double>(c.route)},
+              {kQV2InputPU, 2}, {kLevel2, 100}, {kDecay, 0}, {kDecay2, 0}, {kSize, 10}, {kSize2, 10}, {kMix, 100}});
+    p.Render(Noise(22050, 0.8, 2), 512);
+    bool subnormal = false;
+    Stereo block(4096);
+    for (size_t done = 0; done < 44100 * 40; done += block.size()) {
+      const Stereo out = p.Render(block, 4096);
+      for (size_t i = 0; i < out.size(); ++i) subnormal = subnormal || Subnormal(out.l[i]) || Subnormal(out.r[i]);
+      ForEachStateValue(*p, false, [&](double v) { subnormal = subnormal || Subnormal(v); });
+    }
+    ForEachStateValue(*p, true, [&](double v) { subnormal = subnormal || Subnormal(v); });
+    EXPECT_FALSE(subnormal);
+    const Stereo tail = p.Silence(44100);
+    EXPECT_LT(MaxAbs(tail.l), c.floor);
+    EXPECT_LT(MaxAbs(tail.r), c.floor);
+    if (c.buffersZero) {
+      double m = 0.0;
+      for (const VKRDelays& d : p->mDelays)
+        for (int i = 0; i < d.mLength; ++i) m = std::fmax(m, std::fabs(d.mBuffer[i]));
+      EXPECT_EQ(m, 0.0);
+    }
+  }
+}
