@@ -11,6 +11,8 @@
 //
 // Denormals: each recursion adds 1e-11 and then -1e-11 (as written, never
 // folded by the build), which turns values below about 1e-27 into exact zero.
+// Silence after clear() stays exactly 0 in modes 2..6; a decayed tail there
+// rests near 1e-27, never subnormal. Modes 0 and 1 settle at -1e-11.
 //
 // Threads: the change handler writes the Relaxed fields while the render
 // thread runs process(); the states are the render thread's alone (clear()
