@@ -23,6 +23,34 @@ void AddCommonOptions(CLI::App& app, HostContext& ctx) {
   app.require_subcommand(1);
 }
 
+namespace {
+
+// "unknown option '--foo' for render; valid: --in, --signal, ..." or the list of commands.
+std::string UnexpectedArgumentsText(CLI::App& app, const CLI::ExtrasError& e) {
+  std::vector<CLI::App*> subs = app.get_subcommands();
+  CLI::App* cmd = subs.empty() ? nullptr : subs.back();
+  std::vector<std::string> extras = cmd ? cmd->remaining() : std::vector<std::string>();
+  if (extras.empty()) extras = app.remaining();
+  std::string first = extras.empty() ? std::string() : extras.front();
+  if (first.empty()) return std::string(e.what()) + " (see --help)";
+
+  std::string valid;
+  auto add = [&](const std::string& s) { valid += (valid.empty() ? "" : ", ") + s; };
+  if (!cmd || first[0] != '-') {
+    if (!cmd) {
+      for (const CLI::App* sub : app.get_subcommands({})) add(sub->get_name());
+      return (first[0] == '-' ? "unknown option '" : "unknown command '") + first + "'; valid commands: " + valid;
+    }
+    return "unexpected argument '" + first + "' for " + cmd->get_name() + " (see " + cmd->get_name() + " --help)";
+  }
+  for (const CLI::Option* opt : cmd->get_options()) add(opt->get_name());
+  for (const CLI::Option* opt : app.get_options())
+    if (opt->get_name() != "--help") add(opt->get_name());
+  return "unknown option '" + first + "' for " + cmd->get_name() + "; valid: " + valid;
+}
+
+}  // namespace
+
 int RunApp(CLI::App& app, int argc, char** argv) {
   try {
     app.parse(argc, argv);
@@ -33,7 +61,22 @@ int RunApp(CLI::App& app, int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
+  } catch (const CLI::ExtrasError& e) {
+    PrintError(UnexpectedArgumentsText(app, e));
+    return kExitUsage;
   } catch (const CLI::ParseError& e) {
+    if (app.get_subcommands().empty() && dynamic_cast<const CLI::RequiredError*>(&e)) {
+      std::string commands;
+      for (const CLI::App* sub : app.get_subcommands({})) commands += (commands.empty() ? "" : ", ") + sub->get_name();
+      std::vector<std::string> extras = app.remaining();
+      if (extras.empty())
+        PrintError("a command is required: " + commands + " (see --help)");
+      else if (extras.front()[0] == '-')
+        PrintError("unknown option '" + extras.front() + "'; valid: --bundle, --help, then a command: " + commands);
+      else
+        PrintError("unknown command '" + extras.front() + "'; valid commands: " + commands);
+      return kExitUsage;
+    }
     std::string msg = e.what();
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
     for (char& c : msg)

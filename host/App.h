@@ -17,6 +17,7 @@ void AddCommonOptions(CLI::App& app, HostContext& ctx);
 void AddListCommand(CLI::App& app, HostContext& ctx);
 void AddParamsCommand(CLI::App& app, HostContext& ctx);
 void AddRenderCommand(CLI::App& app, HostContext& ctx);
+void AddEditorCommand(CLI::App& app, HostContext& ctx);  // host/EditorCommand.cpp
 
 // Parses and runs; returns the exit code.
 int RunApp(CLI::App& app, int argc, char** argv);

@@ -190,6 +190,14 @@ void AudioWriter::commit() {
   mTemp.commit();
 }
 
+void CheckOutputPath(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw HostError("cannot write " + path + ": it is a folder");
+  std::string dir = DirOf(path);
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    throw HostError("cannot write " + path + ": the folder " + dir + " does not exist");
+}
+
 void WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
   TempFile temp(path);
   size_t done = 0;

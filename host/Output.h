@@ -54,6 +54,9 @@ private:
   std::vector<double> mInterleaved;
 };
 
+// Fails early (HostError) when `path` is a folder or its folder does not exist.
+void CheckOutputPath(const std::string& path);
+
 // Writes `bytes` to `path` through a temporary file.
 void WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes);
 // Reads a whole file; throws HostError.

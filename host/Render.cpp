@@ -142,6 +142,8 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
   const double rate = source->sampleRate();
   const int rateInt = static_cast<int>(rate);
   AudioFormat format = AudioFormatFor(o.out, o.bits, channels, rateInt);
+  CheckOutputPath(o.out);
+  if (!o.stateOut.empty()) CheckOutputPath(o.stateOut);
 
   Bundle bundle(ctx.bundlePath());
   std::optional<Instance> instance(std::in_place, bundle);

@@ -10,7 +10,7 @@ void AddSettingsOptions(CLI::App& command, SettingsOptions& options) {
                      "VALUE a number in plain units or a value text (case-insensitive)")
       ->type_name("PARAM=VALUE")
       ->allow_extra_args(false);
-  command.add_option("--state-in", options.stateIn, "restore the state chunk in FILE before anything else")
+  command.add_option("--state-in", options.stateIn, "restore the state chunk saved in FILE (before the --set values)")
       ->type_name("FILE");
 }
 

@@ -399,7 +399,8 @@ TEST_F(HostTest, ErrorsAreClearAndLeaveTheOutputAlone) {
   };
   const std::string d = mDir.string() + "/";
   const Case cases[] = {
-      {{"render", "--no-such-option"}, 2, "--no-such-option"},
+      {{"render", "--no-such-option"}, 2, "unknown option '--no-such-option' for render; valid: --help, --in"},
+      {{"rendr"}, 2, "unknown command 'rendr'; valid commands: list, params, render"},
       {{"render", "--set", "Loudness=3"}, 2, "unknown parameter \"Loudness\"; use an index 0 to 57"},
       {{"render", "--set", "Loudness=3"}, 2, "\"Latency Correction\""},  // the valid names are listed
       {{"render", "--set", "58=1"}, 2, "parameter index 58 is out of range"},
@@ -422,6 +423,8 @@ TEST_F(HostTest, ErrorsAreClearAndLeaveTheOutputAlone) {
       {{"render", "--in", d + "notaudio.wav"}, 1, "not an audio file"},
       {{"render", "--in", d + "quad.wav"}, 1, "has 4 channels; only mono and stereo"},
       {{"render", "--state-in", d + "missing.bin"}, 1, "cannot read state file"},
+      {{"render", "--state-out", d + "no/such/folder/s.bin"}, 1, "does not exist"},
+      {{"render", "--state-out", d}, 1, "it is a folder"},
       {{"render", "--automation", d + "missing.txt"}, 1, "cannot read automation file"},
       {{"render", "--bundle", d + "nowhere.component"}, 1, "no plug-in bundle at", false},
       {{"render", "--bundle", d + "empty.component"}, 1, "cannot read Contents/Registration.txt", false},
