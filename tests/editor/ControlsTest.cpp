@@ -15,6 +15,9 @@ protected:
   ControlsFixture() : strip3(edtest::MakeStrip(20, 10, 3)), bmp3(edtest::BitmapOf(strip3, 3)) {
     g = new IGraphics(&plug, 200, 100);
   }
+  ~ControlsFixture() override {
+    if (plug.GetGUI<IGraphics>() != g) delete g;  // never attached: still ours
+  }
   // Attaches the surface (pushing the parameters' positions) and opens the window.
   void Open() {
     plug.AttachGraphics(g);
