@@ -65,8 +65,13 @@ class Silence : public GeneratedSource {
 };
 
 class Impulse : public GeneratedSource {
-  using GeneratedSource::GeneratedSource;
-  void frame(int64_t n, double* l, double* r) override { *l = *r = n == 0 ? 1.0 : 0.0; }
+public:
+  Impulse(std::string name, double rate, int channels, int64_t frames, int64_t at)
+      : GeneratedSource(std::move(name), rate, channels, frames), mAt(at) {}
+
+private:
+  void frame(int64_t n, double* l, double* r) override { *l = *r = n == mAt ? 1.0 : 0.0; }
+  int64_t mAt;
 };
 
 class Noise : public GeneratedSource {
@@ -232,7 +237,18 @@ double DefaultSignalSeconds(const std::string& spec) { return spec == "demo" ? D
 std::unique_ptr<Source> MakeSignal(const std::string& spec, double rate, int channels, double seconds) {
   int64_t frames = static_cast<int64_t>(std::llround(seconds * rate));
   if (spec == "demo") return std::make_unique<Demo>("demo signal", rate, channels, frames);
-  if (spec == "impulse") return std::make_unique<Impulse>("impulse", rate, channels, frames);
+  if (spec == "impulse") return std::make_unique<Impulse>("impulse", rate, channels, frames, 0);
+  // impulse:S puts it S seconds in, after the fade-in with which every instance starts.
+  if (spec.rfind("impulse:", 0) == 0) {
+    std::string atText = spec.substr(8);
+    char* end = nullptr;
+    double at = std::strtod(atText.c_str(), &end);
+    if (atText.empty() || *end != '\0' || !std::isfinite(at) || at < 0.0 || at >= seconds)
+      throw UsageError("--signal impulse:S needs a time from 0 to below the length of the signal (" +
+                       std::to_string(seconds) + " s), got '" + atText + "'");
+    return std::make_unique<Impulse>("impulse at " + atText + " s", rate, channels, frames,
+                                     static_cast<int64_t>(std::llround(at * rate)));
+  }
   if (spec == "silence") return std::make_unique<Silence>("silence", rate, channels, frames);
   if (spec == "noise") return std::make_unique<Noise>("noise", rate, channels, frames);
   if (spec.rfind("sine:", 0) == 0) {
@@ -244,7 +260,7 @@ std::unique_ptr<Source> MakeSignal(const std::string& spec, double rate, int cha
                        std::to_string(static_cast<long long>(rate / 2.0)) + " Hz), got '" + hzText + "'");
     return std::make_unique<Sine>("sine " + hzText + " Hz", rate, channels, frames, hz);
   }
-  throw UsageError("unknown signal '" + spec + "'; valid: demo, impulse, silence, noise, sine:HZ");
+  throw UsageError("unknown signal '" + spec + "'; valid: demo, impulse, impulse:SECONDS, silence, noise, sine:HZ");
 }
 
 std::unique_ptr<Source> OpenAudioFile(const std::string& path, int channels) {

@@ -186,21 +186,35 @@ void WriteWav(const fs::path& p, int channels, int frames) {
   sf_close(f);
 }
 
-TEST_F(HostTest, ImpulseThroughDefaultsIsDeterministic) {
-  render({"--signal", "impulse", "--seconds", "2", "--out", path("a.wav")});
-  render({"--signal", "impulse", "--seconds", "2", "--out", path("b.wav")});
-  EXPECT_EQ(ReadBytes(path("a.wav")), ReadBytes(path("b.wav")));
+// First frame at or after `from` where channel `c` exceeds `threshold`, or -1.
+int64_t FirstAbove(const AudioInfo& a, int c, int64_t from, double threshold) {
+  for (int64_t i = from; i < a.frames; ++i)
+    if (std::fabs(a.samples[static_cast<size_t>(i) * a.channels + c]) > threshold) return i;
+  return -1;
+}
 
-  AudioInfo a = ReadAudio(path("a.wav"));
-  EXPECT_EQ(a.channels, 2);
-  EXPECT_EQ(a.rate, 44100);
-  EXPECT_EQ(a.frames, 88200);
-  double energy = 0.0;
-  for (double v : a.samples) {
-    ASSERT_TRUE(std::isfinite(v));
-    energy += v * v;
+TEST_F(HostTest, ImpulseThroughDefaultsIsDeterministic) {
+  // At the first frame (inside the fade-in every instance starts with) and half a second in.
+  for (const char* signal : {"impulse", "impulse:0.5"}) {
+    SCOPED_TRACE(signal);
+    render({"--signal", signal, "--seconds", "2", "--out", path("a.wav")});
+    render({"--signal", signal, "--seconds", "2", "--out", path("b.wav")});
+    EXPECT_EQ(ReadBytes(path("a.wav")), ReadBytes(path("b.wav")));
+
+    AudioInfo a = ReadAudio(path("a.wav"));
+    EXPECT_EQ(a.channels, 2);
+    EXPECT_EQ(a.rate, 44100);
+    EXPECT_EQ(a.frames, 88200);
+    double energy = 0.0;
+    for (double v : a.samples) {
+      ASSERT_TRUE(std::isfinite(v));
+      energy += v * v;
+    }
+    EXPECT_GT(energy, 0.0) << "the impulse produced silence";
   }
-  EXPECT_GT(energy, 0.0) << "the impulse produced silence";
+  // The later impulse rings: reflections follow it on both sides.
+  AudioInfo a = ReadAudio(path("a.wav"));
+  for (int c = 0; c < 2; ++c) EXPECT_GT(FirstAbove(a, c, 22050 + 100, 0.001), 0) << "channel " << c;
 }
 
 TEST_F(HostTest, SummaryReportsFramesChannelsAndLevels) {
@@ -292,6 +306,24 @@ TEST_F(HostTest, AutomationReachesTheParameter) {
   EXPECT_EQ(s.values[5], 12.5);
   EXPECT_EQ(s.values[10], 2.0);
   EXPECT_EQ(s.values[34], 6.0);
+}
+
+// In a tempo-synced delay mode the echo lasts a share of a beat, so the
+// host's tempo shows in the echo time: half the tempo, twice the time.
+TEST_F(HostTest, TempoReachesThePlugIn) {
+  const std::vector<std::string> synced = {"--signal", "impulse:0.5", "--seconds", "2",   "--set", "Time Mode=DELAY I",
+                                           "--set",    "Size Sync=1/4", "--set", "Mix=100"};
+  std::vector<std::string> fast = synced, slow = synced;
+  fast.insert(fast.end(), {"--tempo", "120", "--out", path("fast.wav")});
+  slow.insert(slow.end(), {"--tempo", "60", "--out", path("slow.wav")});
+  render(fast);
+  render(slow);
+  AudioInfo f = ReadAudio(path("fast.wav")), s = ReadAudio(path("slow.wav"));
+  const int64_t impulse = 22050;
+  int64_t echoFast = FirstAbove(f, 1, impulse, 0.01), echoSlow = FirstAbove(s, 1, impulse, 0.01);
+  ASSERT_GT(echoFast, impulse);
+  ASSERT_GT(echoSlow, impulse);
+  EXPECT_NEAR(static_cast<double>(echoSlow - impulse), 2.0 * static_cast<double>(echoFast - impulse), 4.0);
 }
 
 TEST_F(HostTest, MonoRendersOneChannel) {
@@ -417,6 +449,7 @@ TEST_F(HostTest, ErrorsAreClearAndLeaveTheOutputAlone) {
       {{"render", "--rate", "4000"}, 2, "--rate must be"},
       {{"render", "--signal", "chirp"}, 2, "unknown signal 'chirp'"},
       {{"render", "--signal", "sine:-5"}, 2, "sine:HZ"},
+      {{"render", "--signal", "impulse:5", "--seconds", "1"}, 2, "impulse:S"},
       {{"render", "--in", d + "quad.wav", "--signal", "noise"}, 2, "either --in or --signal"},
       {{"render", "--automation", d + "bad_auto.txt"}, 2, "bad_auto.txt:2: value \"loud\""},
       {{"render", "--in", d + "missing.wav"}, 1, "cannot read " + d + "missing.wav: No such file"},
