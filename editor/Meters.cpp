@@ -38,6 +38,7 @@ void RUZERUvodo::DoGraphics() {
   IBitmapControl* leds[4] = {mLFOLEDT, mLFOLEDP, mLFOLEDF, mLFOLEDA};
   const int page = mLFOPage;
   if (page >= 0 && page <= 3) {
+    mLFOs[page].refresh();
     mShownLFOOut = mLFOs[page].getNormOut();
     EditorSetIndicator(leds[page], std::fabs(mShownLFOOutSmoothed * mShownLFODepth));
   }

@@ -68,6 +68,9 @@ private:
   // times over. Only subnormal values are replaced, so no normal result changes.
   static double flushSubnormal(double v) noexcept { return std::fabs(v) < DBL_MIN ? 0.0 : v; }
   double zdf(int mode) noexcept;
+  // Stage terms G = R + g and h = 1/(g*G + 1) of the last g and damping seen.
+  double mStageG = -1.0, mStageD0 = 0.0, mStageD1 = 0.0;
+  double mStageG0 = 0.0, mStageG1 = 0.0, mStageH0 = 0.0, mStageH1 = 0.0;
   template <int Mode>
   double zdfMode() noexcept;
 };
@@ -112,10 +115,19 @@ inline double Filter::TriplePole() noexcept {
 template <int Mode>
 inline double Filter::zdfMode() noexcept {
   const double g = mCF;
-  const double G0 = mDamp[0].load() + g;
-  const double G1 = mDamp[1].load() + g;
-  const double h0 = 1.0 / (g * G0 + 1.0);
-  const double h1 = 1.0 / (g * G1 + 1.0);
+  const double d0 = mDamp[0].load(), d1 = mDamp[1].load();
+  // g and the damping change at control ticks and parameter changes only: keep
+  // the stage terms (and their divisions) until one of them does.
+  if (g != mStageG || d0 != mStageD0 || d1 != mStageD1) {
+    mStageG = g;
+    mStageD0 = d0;
+    mStageD1 = d1;
+    mStageG0 = d0 + g;
+    mStageG1 = d1 + g;
+    mStageH0 = 1.0 / (g * mStageG0 + 1.0);
+    mStageH1 = 1.0 / (g * mStageG1 + 1.0);
+  }
+  const double G0 = mStageG0, G1 = mStageG1, h0 = mStageH0, h1 = mStageH1;
 
   const double s10 = mS1[0], s20 = mS2[0];
   const double hp1 = ((mInput - G0 * s10 - s20) * h0 + 1e-11) + (-1e-11);

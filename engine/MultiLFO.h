@@ -33,6 +33,15 @@ public:
   }
   void setPol(int pol) noexcept;
   void nextSample() noexcept;
+  // nextSample in two halves, for users that read the outputs only now and
+  // then: advance() steps the phase (and the chaotic wave, whose state must
+  // evolve every sample); refresh() computes the outputs of a phase-driven
+  // wave for the current phase, once, when they are about to be read.
+  // advance() followed by refresh() is nextSample().
+  void advance() noexcept;
+  void refresh() noexcept {
+    if (mStale) computeWave();
+  }
   // Output mapped to 0..1 for the LED.
   double getNormOut() const noexcept;
   void lorOut() noexcept;
@@ -50,6 +59,11 @@ public:
   Relaxed<double> mPolScale = 1.0;  // applied after the offset
   Relaxed<int> mShape = 0;          // ELFOWave 0..4
   Relaxed<int> mPolarity = 0;       // ELFOPolarity last given to setPol
+
+private:
+  void computeWave() noexcept;
+  bool mStale = false;              // advance() has stepped a phase-driven wave not yet computed
+  int mStaleShape = 0;              // the wave that step was made with
 };
 
 // Legend: x, y, z the old state; every derivative is taken from it.
@@ -63,18 +77,28 @@ inline void MultiLFO::lorOut() noexcept {
   mLorZ = z + dt * dz;
 }
 
-inline void MultiLFO::nextSample() noexcept {
+inline void MultiLFO::advance() noexcept {
   double p = mPhase;
   p = p >= 1.0 ? p - 2.0 : p + mPhaseInc.load();
   mPhase = p;
+  const int shape = mShape.load();
+  if (shape == 0) {
+    lorOut();
+    // Single-precision factors widened to double.
+    mOutA = std::fabs(0.05107000097632408 * mLorX);
+    mOutB = std::fabs(0.06790000200271606 * mLorY);
+    mStale = false;
+    return;
+  }
+  mStaleShape = shape;
+  mStale = true;
+}
+
+inline void MultiLFO::computeWave() noexcept {
+  mStale = false;
+  const double p = mPhase;
   double v;
-  switch (mShape.load()) {
-    case 0:
-      lorOut();
-      // Single-precision factors widened to double.
-      mOutA = std::fabs(0.05107000097632408 * mLorX);
-      mOutB = std::fabs(0.06790000200271606 * mLorY);
-      return;
+  switch (mStaleShape) {
     case 1: v = std::sin(3.141592653589793 * p); break;
     case 2: v = p; break;
     case 3: v = -p; break;
@@ -85,6 +109,11 @@ inline void MultiLFO::nextSample() noexcept {
   const double out = (v + mPolOffset.load()) * mPolScale.load();
   mOutA = out;
   mOutB = out;
+}
+
+inline void MultiLFO::nextSample() noexcept {
+  advance();
+  refresh();
 }
 
 inline double MultiLFO::getNormOut() const noexcept {

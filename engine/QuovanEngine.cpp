@@ -254,6 +254,7 @@ void QuovanEngine::SetCFs() {
   bool mod1L = false, mod1R = false, mod2L = false, mod2R = false;
   double m1R = 0.0, m2R = 0.0, m = 0.0;
   if (target != kFTargetOff && !(depth == 0.0)) {
+    mLFOs[2].refresh();
     const double v = mLFOs[2].mOutA;
     double vp;
     if (mFLFOWave != kWaveAlternate) {
@@ -293,6 +294,7 @@ void QuovanEngine::SetPannings() {
   const int target = mLFOTargets[1];
   const double depth = mPModDepth;
   if (target != kTargetOff && !(depth == 0.0)) {
+    mLFOs[1].refresh();
     const double v = mLFOs[1].mOutA;
     const double vp = mPLFOWave != kWaveAlternate ? mPanLFOSmooth.step(v) : Clamp01(1.4 * v);
     const double m = depth * vp;
@@ -322,17 +324,21 @@ void QuovanEngine::SetPannings() {
   mPanGains[3] = Clamp01(p2R);
 }
 
+// Each oscillator steps every sample; a phase-driven wave is computed only when
+// something reads it (refresh() before each read), which gives the same values.
 void QuovanEngine::GetLFOOuts() {
-  mLFOs[0].nextSample();
-  mLFOs[1].nextSample();
-  mLFOs[2].nextSample();
-  mLFOs[3].nextSample();
+  mLFOs[0].advance();
+  mLFOs[1].advance();
+  mLFOs[2].advance();
+  mLFOs[3].advance();
 }
 
 void QuovanEngine::SetTimes() {
+  const double dep1 = mTModDepth1, dep2 = mTModDepth2, echo = mTModDepth1Echo;
+  // With every depth at zero the oscillator's (finite) outputs are multiplied away.
+  if (dep1 != 0.0 || dep2 != 0.0 || echo != 0.0) mLFOs[0].refresh();
   const double tA = mLFOs[0].mOutA, tB = mLFOs[0].mOutB;
   const double size1 = mSize1, size2 = mSize2;
-  const double dep1 = mTModDepth1, dep2 = mTModDepth2;
   if (mTimeMode <= kTimeQuovan2) {
     mDelayTimes[0] = mBaseDelays[0] * (dep1 * tA + size1);
     mDelayTimes[1] = mBaseDelays[1] * (dep1 * tB + size1);
@@ -344,7 +350,6 @@ void QuovanEngine::SetTimes() {
     mDelayTimes[7] = size2 * 3863.0;
   } else {
     const double k = mSizeSyncMode == kSizeSyncMs ? 0.01666666666 : mMinutesPerBeat;
-    const double echo = mTModDepth1Echo;
     mBaseDelays[0] = mDelayLenL * k;
     mBaseDelays[1] = mDelayLenR * k;
     mDelayTimes[2] = mBaseDelays[2] * (dep1 * tA + size1);
@@ -596,6 +601,7 @@ void QuovanEngine::ProcessSample(double inL, double inR, double& outL, double& o
   const int ampTarget = mLFOTargets[3];
   const double ampDepth = mAModDepth;
   if (ampTarget != kATargetOff && ampDepth != 0.0) {
+    mLFOs[3].refresh();
     const double v = (mLFOs[3].mOutA + 1.0) * (0.5 * ampDepth);
     const double z = mAmpLFOSmooth.step(v);
     const double zo = z + mAModOffset;
@@ -696,7 +702,7 @@ void QuovanEngine::ProcessSample(double inL, double inR, double& outL, double& o
   outR = oR;
 }
 
-void QuovanEngine::ProcessBlock(double** inputs, double** outputs, int frameCount, double tempo, double ppqPos,
+__attribute__((flatten)) void QuovanEngine::ProcessBlock(double** inputs, double** outputs, int frameCount, double tempo, double ppqPos,
                                 bool playing) {
   mInRender.store(true, std::memory_order_seq_cst);
   if (mRebuilding.load(std::memory_order_seq_cst)) {

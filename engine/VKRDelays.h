@@ -47,6 +47,11 @@ public:
   double* mBuffer = nullptr;  // mLength + 2 doubles; the last two are never touched
 
 private:
+  // The interpolation coefficient of the last fractional part: distances often
+  // stay put for thousands of samples, and the division is the read's dearest step.
+  double mCoefF = 0.0;
+  double mCoefC = 1.0;
+
   // Distance clamp shared by both reads: below 100 (or not a number) reads at
   // 100, beyond the buffer at mLength. Clamping in double keeps the int
   // conversion defined for any input.
@@ -87,8 +92,19 @@ inline double VKRDelays::ReadFracDelay(double d) noexcept {
   int a0 = w - i;
   if (a0 < 0) a0 += len;
   const int a1 = (a0 == 0 ? len : a0) - 1;
-  const double c = (1.0 - f) / (1.0 + f);
-  if (w > i) mValidGain = 1.0;  // the read position now lies on fresh samples
+  if (f != mCoefF) {
+    mCoefF = f;
+    mCoefC = (1.0 - f) / (1.0 + f);
+  }
+  const double c = mCoefC;
+  if (w > i && mValidGain == 0.0) {
+    // The read position now lies on fresh samples. The masked reads left the
+    // interpolator at rest while the samples under it were not: start it from
+    // the sample before this read, else a whole distance (c = 1, a pole at half
+    // the sample rate) would ring with that mismatch for ever.
+    mValidGain = 1.0;
+    mLastOut = mBuffer[a1];
+  }
   const double g = mValidGain;
   double y = (c * (mBuffer[a0] - mLastOut) + mBuffer[a1]) * g;
   if (g == 0.0) y = 0.0;  // masked: old samples may hold NaN or Inf, and NaN * 0 is NaN

@@ -278,8 +278,24 @@ TEST(DelayClear, MasksOldSamplesUntilFreshDataLiesUnderTheRead) {
   d.WriteBuf(0.25);  // write 151 puts fresh samples at distances 150 and 151
   const double y = d.ReadFracDelay(150.5);
   EXPECT_EQ(d.mValidGain, 1.0);
-  EXPECT_NEAR(y, (1.0 / 3.0) * 0.25 + 0.25, 1e-15);  // c = 0.5 / 1.5, from rest
+  // The interpolator starts from the sample before the read, so a constant
+  // line reads its value at once.
+  EXPECT_NEAR(y, 0.25, 1e-15);
   EXPECT_EQ(d.ReadIntDelay(120.0), 0.25);
+}
+
+// At a whole distance the interpolator (c = 1) has its pole at half the
+// sample rate: started from rest after a clear it would alternate for ever.
+TEST(DelayClear, WholeDistanceAfterClearDoesNotRing) {
+  RunningLine line(1000.0);
+  VKRDelays& d = line.d;
+  for (int n = 0; n < 2000; ++n) { d.WriteBuf(0.5); d.ReadFracDelay(150.0); }
+  d.clear();
+  for (int n = 0; n < 150; ++n) { d.WriteBuf(0.25); d.ReadFracDelay(150.0); }
+  for (int n = 0; n < 500; ++n) {
+    d.WriteBuf(0.25);
+    EXPECT_NEAR(d.ReadFracDelay(150.0), 0.25, 1e-15) << n;
+  }
 }
 
 TEST(DelayClear, IntegerReadsStayMaskedWithoutAnInterpolatedRead) {
