@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -157,7 +158,7 @@ void TempFile::commit() {
 }
 
 AudioWriter::AudioWriter(const std::string& path, const AudioFormat& format, int channels, int rate)
-    : mPath(path), mTemp(path), mChannels(channels) {
+    : mPath(path), mTemp(path), mChannels(channels), mInterleaved(static_cast<size_t>(kBufferFrames) * channels) {
   SF_INFO info{};
   info.channels = channels;
   info.samplerate = rate;
@@ -175,14 +176,27 @@ AudioWriter::~AudioWriter() {
 }
 
 void AudioWriter::write(const double* const* channels, int frames) {
-  mInterleaved.resize(static_cast<size_t>(frames) * mChannels);
-  for (int i = 0; i < frames; ++i)
-    for (int c = 0; c < mChannels; ++c) mInterleaved[static_cast<size_t>(i) * mChannels + c] = channels[c][i];
-  if (sf_writef_double(mFile, mInterleaved.data(), frames) != frames)
+  // Collected into large writes: libsndfile writes through to the file, and
+  // renders in tiny blocks would otherwise cost a system call each.
+  for (int done = 0; done < frames;) {
+    int n = std::min(frames - done, kBufferFrames - mBuffered);
+    double* dst = &mInterleaved[static_cast<size_t>(mBuffered) * mChannels];
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < mChannels; ++c) dst[static_cast<size_t>(i) * mChannels + c] = channels[c][done + i];
+    mBuffered += n;
+    done += n;
+    if (mBuffered == kBufferFrames) flush();
+  }
+}
+
+void AudioWriter::flush() {
+  if (mBuffered > 0 && sf_writef_double(mFile, mInterleaved.data(), mBuffered) != mBuffered)
     throw HostError("cannot write " + mPath + ": " + sf_strerror(mFile));
+  mBuffered = 0;
 }
 
 void AudioWriter::commit() {
+  flush();
   sf_write_sync(mFile);
   int err = sf_close(mFile);
   mFile = nullptr;

@@ -47,11 +47,15 @@ public:
   void commit();
 
 private:
+  static constexpr int kBufferFrames = 16384;
+  void flush();
+
   std::string mPath;
   TempFile mTemp;
   SNDFILE* mFile = nullptr;
   int mChannels;
-  std::vector<double> mInterleaved;
+  std::vector<double> mInterleaved;  // kBufferFrames frames
+  int mBuffered = 0;
 };
 
 // Fails early (HostError) when `path` is a folder or its folder does not exist.

@@ -203,31 +203,46 @@ public:
   std::string description() const override { return mPath; }
 
   int read(double* const* out, int frames) override {
-    mInterleaved.resize(static_cast<size_t>(frames) * mInfo.channels);
-    sf_count_t got = sf_readf_double(mFile, mInterleaved.data(), frames);
-    if (got < frames && sf_error(mFile) != SF_ERR_NO_ERROR)
-      throw HostError("cannot read " + mPath + ": " + sf_strerror(mFile));
-    int n = static_cast<int>(got);
-    const int fc = mInfo.channels;
-    for (int i = 0; i < n; ++i) {
-      const double* f = &mInterleaved[static_cast<size_t>(i) * fc];
-      if (mChannels == fc) {
-        for (int c = 0; c < fc; ++c) out[c][i] = f[c];
-      } else if (mChannels == 1) {
-        out[0][i] = 0.5 * (f[0] + f[1]);
-      } else {
-        out[0][i] = out[1][i] = f[0];
+    int done = 0;
+    while (done < frames) {
+      if (mAvailable == mUsed && !refill()) break;
+      int n = std::min(frames - done, mAvailable - mUsed);
+      const int fc = mInfo.channels;
+      for (int i = 0; i < n; ++i) {
+        const double* f = &mInterleaved[static_cast<size_t>(mUsed + i) * fc];
+        if (mChannels == fc) {
+          for (int c = 0; c < fc; ++c) out[c][done + i] = f[c];
+        } else if (mChannels == 1) {
+          out[0][done + i] = 0.5 * (f[0] + f[1]);
+        } else {
+          out[0][done + i] = out[1][done + i] = f[0];
+        }
       }
+      mUsed += n;
+      done += n;
     }
-    return n;
+    return done;
   }
 
 private:
+  // Reads ahead in large pieces so that small render blocks do not each cost a system call.
+  bool refill() {
+    constexpr int kFrames = 16384;
+    mInterleaved.resize(static_cast<size_t>(kFrames) * mInfo.channels);
+    sf_count_t got = sf_readf_double(mFile, mInterleaved.data(), kFrames);
+    if (got < kFrames && sf_error(mFile) != SF_ERR_NO_ERROR)
+      throw HostError("cannot read " + mPath + ": " + sf_strerror(mFile));
+    mAvailable = static_cast<int>(got);
+    mUsed = 0;
+    return got > 0;
+  }
+
   std::string mPath;
   SF_INFO mInfo{};
   SNDFILE* mFile = nullptr;
   int mChannels = 0;
   std::vector<double> mInterleaved;
+  int mAvailable = 0, mUsed = 0;  // frames in mInterleaved, frames handed out
 };
 
 }  // namespace

@@ -353,6 +353,43 @@ TEST_F(HostTest, BlockSizesGiveTheSameOutput) {
   EXPECT_EQ(ReadBytes(path("a.wav")), ReadBytes(path("c.wav")));
 }
 
+// A file written by the test in doubles: noise bursts, the same on both sides of a stereo file.
+void WriteSignal(const fs::path& p, int channels, int frames) {
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = 44100;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+  SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<double> data(static_cast<size_t>(frames) * channels);
+  uint32_t x = 12345;
+  for (int i = 0; i < frames; ++i) {
+    x = x * 1664525u + 1013904223u;
+    double v = (i % 11025) < 2000 ? (static_cast<double>(x >> 8) / 8388608.0 - 1.0) * 0.5 : 0.0;
+    for (int c = 0; c < channels; ++c) data[static_cast<size_t>(i) * channels + c] = v;
+  }
+  sf_writef_double(f, data.data(), frames);
+  sf_close(f);
+}
+
+// A file is read whole and in order whatever the block size, and a mono
+// file rendered as stereo is the stereo file with two equal sides.
+TEST_F(HostTest, FileInputAtAnyBlockSize) {
+  const int frames = 50000;  // several read-ahead pieces, not a multiple of any block size used
+  WriteSignal(path("stereo.wav"), 2, frames);
+  WriteSignal(path("mono.wav"), 1, frames);
+  render({"--in", path("stereo.wav"), "--out", path("a.wav"), "--tail", "0.25"});
+  render({"--in", path("stereo.wav"), "--out", path("b.wav"), "--tail", "0.25", "--block", "7"});
+  render({"--in", path("stereo.wav"), "--out", path("c.wav"), "--tail", "0.25", "--block", "random"});
+  render({"--in", path("mono.wav"), "--channels", "2", "--out", path("d.wav"), "--tail", "0.25"});
+  EXPECT_EQ(ReadBytes(path("a.wav")), ReadBytes(path("b.wav")));
+  EXPECT_EQ(ReadBytes(path("a.wav")), ReadBytes(path("c.wav")));
+  EXPECT_EQ(ReadBytes(path("a.wav")), ReadBytes(path("d.wav")));
+  AudioInfo a = ReadAudio(path("a.wav"));
+  EXPECT_EQ(a.frames, frames + 11025);
+  EXPECT_GT(FirstAbove(a, 0, 11025, 0.01), 0) << "the second burst is missing";
+}
+
 TEST_F(HostTest, OutputFormats) {
   struct Case { const char* file; const char* bits; int format; };
   const Case cases[] = {
