@@ -6,9 +6,12 @@
 //   make_bitmaps OUTPUT_FOLDER
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/graphics/Image.h"
@@ -33,7 +36,7 @@ const Col kBlue = Hex(0x3d9df2), kIce = Hex(0xcfdceb), kRed = Hex(0xf0584a), kGr
 
 std::string gFont;
 std::string gOut;
-int gFailures = 0;
+std::atomic<int> gFailures{0};
 
 void Save(const std::string& name, const Image& img) {
   std::string err;
@@ -473,64 +476,77 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Background();
-  Knob("blu72", 72, 51, kBlue);
-  Knob("blu72b", 72, 51, kIce);
-  Knob("blu56", 56, 51, kBlue);
-  Knob("red56", 56, 51, kRed);
-  Knob("green56", 56, 51, kGreen);
-  Knob("white56", 56, 51, kIce);
-  Knob("yel56", 56, 51, kYellow);
-  Knob("bigknob", 144, 101, kBlue);
-  Knob("bigknob2", 144, 101, kIce);
-  Slider("spread", 90, 20, 31);
+  // Every bitmap is drawn on its own, so they are spread over the cores;
+  // each file's bytes depend only on its own drawing.
+  std::vector<std::function<void()>> jobs;
+  jobs.push_back([] { Knob("bigknob", 144, 101, kBlue); });
+  jobs.push_back([] { Knob("bigknob2", 144, 101, kIce); });
+  jobs.push_back([] { VU("VU", 16, 240, 200); });
+  jobs.push_back([] { Background(); });
+  jobs.push_back([] { Knob("blu72", 72, 51, kBlue); });
+  jobs.push_back([] { Knob("blu72b", 72, 51, kIce); });
+  jobs.push_back([] { Knob("blu56", 56, 51, kBlue); });
+  jobs.push_back([] { Knob("red56", 56, 51, kRed); });
+  jobs.push_back([] { Knob("green56", 56, 51, kGreen); });
+  jobs.push_back([] { Knob("white56", 56, 51, kIce); });
+  jobs.push_back([] { Knob("yel56", 56, 51, kYellow); });
+  jobs.push_back([] { Slider("spread", 90, 20, 31); });
+  jobs.push_back([] { Popup("time_mode", 110, 20, {"QUOVAN I", "QUOVAN II", "DELAY I", "DELAY II", "DELAY III", "X-DELAY I", "X-DELAY II"}); });
+  jobs.push_back([] { Popup("qv2_input", 110, 20, {"OFF", "INPUT", "QV1", "QV1/M+IN", "QV1/ST+IN"}); });
+  jobs.push_back([] { Popup("filter1_route", 42, 20, {"IN+FB", "FEEDBACK", "OUTPUT", "INPUT", "OUTPUT>QV2"}); });
+  jobs.push_back([] { Popup("filter2_route", 42, 20, {"LINK", "FEEDBACK", "OUTPUT", "INPUT"}); });
+  jobs.push_back([] { Popup("filter1_mode", 42, 20, {"6db HP/LP", "18db HP/LP", "24db LP", "24db HP", "24db BP", "24db NOTCH", "24db PEAK"}); });
+  jobs.push_back([] {
+    Popup("filter2_mode", 42, 20,
+          {"LINK", "6db HP/LP", "18db HP/LP", "24db LP", "24db HP", "24db BP", "24db NOTCH", "24db PEAK"});
+  });
+  jobs.push_back([] { Popup("LFOWave1", 54, 20, {"ALTERNATE", "SINUS", "RAMP UP", "RAMP DOWN"}); });
+  jobs.push_back([] { Popup("LFOWave2", 54, 20, {"ALTERNATE", "SINUS", "RAMP UP", "RAMP DOWN", "PULSE"}); });
+  jobs.push_back([] { Popup("pan_lfo_target", 54, 20, {"OFF", "QV 1", "QV 2", "QV 1+2", "QV 1+2 X"}); });
+  jobs.push_back([] { Popup("filter_lfo_target", 54, 20, {"OFF", "QV 1", "QV 2", "QV 1+2", "QV 1 X", "QV 2 X", "QV 1+2 X"}); });
+  jobs.push_back([] {
+    Popup("amp_lfo_target", 54, 20,
+          {"OFF", "QV 1 OUT", "QV 2 OUT", "QV 1+2 OUT", "QV 1+2 X OUT", "QV 1 IN", "QV 2 IN", "QV 1+2 IN", "QV 1+2 X IN"});
+  });
+  jobs.push_back([] { Popup("lfo_rate_mode", 50, 20, {"HZ", "STRAIGHT", "DOTTED", "TRIPLET"}); });
+  jobs.push_back([] { Popup("lfo_pol", 50, 20, {"NORMAL", "INVERT", "POSITIVE", "NEGATIVE"}); });
+  jobs.push_back([] { Popup("lfo_pol2", 50, 20, {"POSITIVE", "NEGATIVE"}); });
+  jobs.push_back([] { Popup("sizesync", 50, 20, {"1/4", "2/4", "4/4", "STRAIGHT", "DOTTED", "TRIPLET", "MSECONDS"}); });
+  jobs.push_back([] {
+    {
+      Image na(50, 20);
+      FieldFrame(na, 0, 50, 20, "N/A", kLabelDim, false);
+      Save("sizesyncNA", na);
+    }
+  });
+  jobs.push_back([] { FieldSwitch("out_swap", 60, 20, "L  |  R", "R  |  L", kOrange); });
+  jobs.push_back([] { FieldSwitch("latency", 50, 20, "LAT OFF", "LAT ON", kGreen); });
+  jobs.push_back([] { Tabs("LFOPage", 80, 16, {"TIME", "PAN", "FILTER", "LEVEL"}, {kYellow, kBlue, kRed, kGreen}); });
+  jobs.push_back([] { Tabs("QVPage", 56, 24, {"QV1", "QV2"}, {kBlue, kIce}); });
+  jobs.push_back([] { Pill("solo_switch", 30, 16, kOrange); });
+  jobs.push_back([] { Pill("split", 30, 14, kBlue); });
+  jobs.push_back([] { TextButton("save_hilite", 28, 14, "SAVE", kBlue); });
+  jobs.push_back([] { TextButton("label_hilight", 36, 16, "INFO", kBlue); });
+  jobs.push_back([] { Arrow("arrow_left", 18, 14, false); });
+  jobs.push_back([] { Arrow("arrow_right", 18, 14, true); });
+  jobs.push_back([] { LedBar("LED", 40, 10, 11); });
+  jobs.push_back([] { LedRound("LEDyel", 14, 31, kYellow); });
+  jobs.push_back([] { LedRound("LEDblu", 14, 31, kBlue); });
+  jobs.push_back([] { LedRound("LEDred", 14, 31, kRed); });
+  jobs.push_back([] { LedRound("LEDgreen", 14, 31, kGreen); });
+  jobs.push_back([] { Label("LP", 24, 10, "LP"); });
+  jobs.push_back([] { Label("CF", 24, 10, "CF"); });
+  jobs.push_back([] { Label("HP", 32, 10, "HP"); });
+  jobs.push_back([] { Label("Q", 32, 10, "Q"); });
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++) jobs[i]();
+  };
+  const unsigned n = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < n; ++i) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
 
-  Popup("time_mode", 110, 20, {"QUOVAN I", "QUOVAN II", "DELAY I", "DELAY II", "DELAY III", "X-DELAY I", "X-DELAY II"});
-  Popup("qv2_input", 110, 20, {"OFF", "INPUT", "QV1", "QV1/M+IN", "QV1/ST+IN"});
-  Popup("filter1_route", 42, 20, {"IN+FB", "FEEDBACK", "OUTPUT", "INPUT", "OUTPUT>QV2"});
-  Popup("filter2_route", 42, 20, {"LINK", "FEEDBACK", "OUTPUT", "INPUT"});
-  Popup("filter1_mode", 42, 20, {"6db HP/LP", "18db HP/LP", "24db LP", "24db HP", "24db BP", "24db NOTCH", "24db PEAK"});
-  Popup("filter2_mode", 42, 20,
-        {"LINK", "6db HP/LP", "18db HP/LP", "24db LP", "24db HP", "24db BP", "24db NOTCH", "24db PEAK"});
-  Popup("LFOWave1", 54, 20, {"ALTERNATE", "SINUS", "RAMP UP", "RAMP DOWN"});
-  Popup("LFOWave2", 54, 20, {"ALTERNATE", "SINUS", "RAMP UP", "RAMP DOWN", "PULSE"});
-  Popup("pan_lfo_target", 54, 20, {"OFF", "QV 1", "QV 2", "QV 1+2", "QV 1+2 X"});
-  Popup("filter_lfo_target", 54, 20, {"OFF", "QV 1", "QV 2", "QV 1+2", "QV 1 X", "QV 2 X", "QV 1+2 X"});
-  Popup("amp_lfo_target", 54, 20,
-        {"OFF", "QV 1 OUT", "QV 2 OUT", "QV 1+2 OUT", "QV 1+2 X OUT", "QV 1 IN", "QV 2 IN", "QV 1+2 IN", "QV 1+2 X IN"});
-  Popup("lfo_rate_mode", 50, 20, {"HZ", "STRAIGHT", "DOTTED", "TRIPLET"});
-  Popup("lfo_pol", 50, 20, {"NORMAL", "INVERT", "POSITIVE", "NEGATIVE"});
-  Popup("lfo_pol2", 50, 20, {"POSITIVE", "NEGATIVE"});
-  Popup("sizesync", 50, 20, {"1/4", "2/4", "4/4", "STRAIGHT", "DOTTED", "TRIPLET", "MSECONDS"});
-  {
-    Image na(50, 20);
-    FieldFrame(na, 0, 50, 20, "N/A", kLabelDim, false);
-    Save("sizesyncNA", na);
-  }
-  FieldSwitch("out_swap", 60, 20, "L  |  R", "R  |  L", kOrange);
-  FieldSwitch("latency", 50, 20, "LAT OFF", "LAT ON", kGreen);
-
-  Tabs("LFOPage", 80, 16, {"TIME", "PAN", "FILTER", "LEVEL"}, {kYellow, kBlue, kRed, kGreen});
-  Tabs("QVPage", 56, 24, {"QV1", "QV2"}, {kBlue, kIce});
-
-  Pill("solo_switch", 30, 16, kOrange);
-  Pill("split", 30, 14, kBlue);
-  TextButton("save_hilite", 28, 14, "SAVE", kBlue);
-  TextButton("label_hilight", 36, 16, "INFO", kBlue);
-  Arrow("arrow_left", 18, 14, false);
-  Arrow("arrow_right", 18, 14, true);
-
-  VU("VU", 16, 240, 200);
-  LedBar("LED", 40, 10, 11);
-  LedRound("LEDyel", 14, 31, kYellow);
-  LedRound("LEDblu", 14, 31, kBlue);
-  LedRound("LEDred", 14, 31, kRed);
-  LedRound("LEDgreen", 14, 31, kGreen);
-
-  Label("LP", 24, 10, "LP");
-  Label("CF", 24, 10, "CF");
-  Label("HP", 32, 10, "HP");
-  Label("Q", 32, 10, "Q");
-
-  return gFailures == 0 ? 0 : 1;
+  return gFailures.load() == 0 ? 0 : 1;
 }
