@@ -154,15 +154,44 @@ void QuovanEngine::ResetCFs() {
   for (int k = 0; k < 4; ++k) mFilters[k].mCF = cf1;
   mFilters[4].mCF = cf2;
   mFilters[5].mCF = cf2;
+  SetHighPass(1);
+  SetHighPass(2);
+}
 
-  const double hp1L = mFilters[0].CalcCF(mF1HP + mF1Spread);
-  const double hp1R = mFilters[0].CalcCF(mF1HP - mF1Spread);
-  mFilters[0].mCFHP = hp1L;
-  mFilters[2].mCFHP = hp1L;
-  mFilters[1].mCFHP = hp1R;
-  mFilters[3].mCFHP = hp1R;
-  mFilters[4].mCFHP = mFilters[4].CalcCF(mF2HP + mF2Spread);
-  mFilters[5].mCFHP = mFilters[4].CalcCF(mF2HP - mF2Spread);
+// The one-pole high-pass coefficients of a line: left filters hp + spread,
+// right ones hp - spread, computed by the line's first filter.
+void QuovanEngine::SetHighPass(int line) {
+  if (line == 1) {
+    const double hp = mF1HP, spread = mF1Spread;
+    const double left = mFilters[0].CalcCF(hp + spread);
+    const double right = mFilters[0].CalcCF(hp - spread);
+    mFilters[0].mCFHP = left;
+    mFilters[2].mCFHP = left;
+    mFilters[1].mCFHP = right;
+    mFilters[3].mCFHP = right;
+  } else {
+    const double hp = mF2HP, spread = mF2Spread;
+    mFilters[4].mCFHP = mFilters[4].CalcCF(hp + spread);
+    mFilters[5].mCFHP = mFilters[4].CalcCF(hp - spread);
+  }
+}
+
+// The unmodulated cutoff coefficients of a line with its spread, for its
+// current mode (the control tick adds the filter oscillator).
+void QuovanEngine::SetLineCutoffs(int line) {
+  if (line == 1) {
+    const double cut = mF1Cut, spread = mF1Spread;
+    const double left = mFilters[0].CalcCF(cut + spread);
+    const double right = mFilters[0].CalcCF(cut - spread);
+    mFilters[0].mCF = left;
+    mFilters[2].mCF = left;
+    mFilters[1].mCF = right;
+    mFilters[3].mCF = right;
+  } else {
+    const double cut = mF2Cut, spread = mF2Spread;
+    mFilters[4].mCF = mFilters[4].CalcCF(cut + spread);
+    mFilters[5].mCF = mFilters[4].CalcCF(cut - spread);
+  }
 }
 
 void QuovanEngine::ClearFilters() {

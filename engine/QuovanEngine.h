@@ -48,6 +48,8 @@ public:
 
   void SetMainSize();
   void ResetCFs();
+  void SetHighPass(int line);     // line 1 or 2
+  void SetLineCutoffs(int line);  // line 1 or 2
   void ClearFilters();
   void ClearBuffers();  // render thread, or with the render thread kept out
   void Kill() { RaiseFadeOut(); }

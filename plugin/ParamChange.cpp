@@ -105,7 +105,7 @@ void RUZERUvodo::HandleParam(int paramIdx, double v, int i) {
       OnParamChange(kFilter1P1);
       // The coefficient of the old mode would otherwise run in the new one
       // until the next control tick (a state-variable value blows up a one-pole).
-      RecomputeLineCutoffs(1);
+      SetLineCutoffs(1);
       OnParamChange(kFilter1P2);
       if (mF2Mode == kModeLink) OnParamChange(kFilter2ModePU);
       EditorFilterLabels();
@@ -210,22 +210,8 @@ void RUZERUvodo::HandleParam(int paramIdx, double v, int i) {
       OnParamChange(kFilter1P1);
       OnParamChange(kFilter2P1);
       break;
-    case kFilter1Spread: {
-      UpdateParamDisplay(kFilter1Spread, v, "%.0f", "F1 Spread: ", " %");
-      const double s = 0.005 * v;
-      mF1Spread = s * std::fabs(s);
-      OnParamChange(kFilter1P1);
-      OnParamChange(kFilter1P2);
-      break;
-    }
-    case kFilter2Spread: {
-      UpdateParamDisplay(kFilter2Spread, v, "%.0f", "F2 Spread: ", " %");
-      const double s = 0.005 * v;
-      mF2Spread = s * std::fabs(s);
-      OnParamChange(kFilter2P1);
-      OnParamChange(kFilter2P2);
-      break;
-    }
+    case kFilter1Spread:
+    case kFilter2Spread: FilterSpread(paramIdx == kFilter1Spread ? 1 : 2, v); break;
     case kFilter2RoutePU: {
       mF2Route = i;
       RequestClearFilter(4);
@@ -246,7 +232,7 @@ void RUZERUvodo::HandleParam(int paramIdx, double v, int i) {
       RequestClearFilter(4);
       RequestClearFilter(5);
       OnParamChange(kFilter2P1);
-      RecomputeLineCutoffs(2);
+      SetLineCutoffs(2);
       OnParamChange(kFilter2P2);
       EditorFilterLabels();
       break;
@@ -329,37 +315,20 @@ void RUZERUvodo::FilterP2(int line, double v) {
   }
   UpdateParamDisplay(paramIdx, v, "%.0f", std::string(tag) + "Hi Pass: ", " %");
   const double hp = std::fmax(0.0001, 2e-05 * v * v);
-  if (line == 1) {
-    mF1HP = hp;
-    const double spread = mF1Spread;
-    const double left = mFilters[0].CalcCF(hp + spread);
-    const double right = mFilters[0].CalcCF(hp - spread);
-    mFilters[0].mCFHP = left;
-    mFilters[2].mCFHP = left;
-    mFilters[1].mCFHP = right;
-    mFilters[3].mCFHP = right;
-  } else {
-    mF2HP = hp;
-    const double spread = mF2Spread;
-    mFilters[4].mCFHP = mFilters[4].CalcCF(hp + spread);
-    mFilters[5].mCFHP = mFilters[4].CalcCF(hp - spread);
-  }
+  if (line == 1) mF1HP = hp;
+  else mF2HP = hp;
+  SetHighPass(line);
 }
 
-void RUZERUvodo::RecomputeLineCutoffs(int line) {
-  if (line == 1) {
-    const double cut = mF1Cut, spread = mF1Spread;
-    const double left = mFilters[0].CalcCF(cut + spread);
-    const double right = mFilters[0].CalcCF(cut - spread);
-    mFilters[0].mCF = left;
-    mFilters[2].mCF = left;
-    mFilters[1].mCF = right;
-    mFilters[3].mCF = right;
-  } else {
-    const double cut = mF2Cut, spread = mF2Spread;
-    mFilters[4].mCF = mFilters[4].CalcCF(cut + spread);
-    mFilters[5].mCF = mFilters[4].CalcCF(cut - spread);
-  }
+// Spread: a signed square; P1 and P2 of the same filter follow at once.
+void RUZERUvodo::FilterSpread(int line, double v) {
+  UpdateParamDisplay(line == 1 ? kFilter1Spread : kFilter2Spread, v, "%.0f", line == 1 ? "F1 Spread: " : "F2 Spread: ",
+                     " %");
+  const double s = 0.005 * v;
+  if (line == 1) mF1Spread = s * std::fabs(s);
+  else mF2Spread = s * std::fabs(s);
+  OnParamChange(line == 1 ? kFilter1P1 : kFilter2P1);
+  OnParamChange(line == 1 ? kFilter1P2 : kFilter2P2);
 }
 
 // Tempo lock of oscillator k from its sync scale (note index 1 to 7).

@@ -31,7 +31,7 @@ RUZERUvodo::RUZERUvodo(IPlugInstanceInfo instanceInfo)
 
   mFileType = 8;
   mDirType = 4;
-  mPathSeparator = "/";
+  mPathSeparator.assign(1, '/');
   mTextSize = 12;
   mTextYOffset = 0;
 

@@ -64,7 +64,7 @@ private:
   void HandleParam(int paramIdx, double v, int i);
   void FilterCutoff(int line, double v);
   void FilterP2(int line, double v);
-  void RecomputeLineCutoffs(int line);
+  void FilterSpread(int line, double v);
   void SyncScale(int k, int i);
   void SyncMode(int k, int i);
   void ShowValueText(const std::string& text);
