@@ -70,6 +70,49 @@ void Text(Image& img, const char* s, Rect box, int size, Col c, ruz::TextStyle::
   }
 }
 
+// A value text in a field: one line at the largest size from `size` down to 8
+// that fits when squeezed no narrower than 85 %; failing that, two lines at 8
+// split at the blank nearest the middle; failing that, one line squeezed to
+// 60 % or smaller.
+void FieldText(Image& img, const char* s, Rect box, int size, Col c) {
+  ruz::TextStyle st;
+  st.r = U8(c.r); st.g = U8(c.g); st.b = U8(c.b); st.a = U8(c.a);
+  const double avail = box.R - box.L;
+  auto fits = [&](const char* t, int px, double minSqueeze, double& squeeze) {
+    st.sizePx = px;
+    st.scaleX = 1.0;
+    const double w = ruz::MeasureText(t, st, gFont);
+    squeeze = w <= avail ? 1.0 : avail / w - 0.002;
+    return squeeze >= minSqueeze;
+  };
+  auto draw = [&](const char* t, Rect b, int px, double squeeze) {
+    st.sizePx = px;
+    st.scaleX = squeeze;
+    std::string err;
+    if (!ruz::DrawText(img, t, b, Rect{0, 0, img.Width(), img.Height()}, st, gFont, &err)) ++gFailures;
+  };
+  double q = 1.0;
+  for (int px = size; px >= 8; --px)
+    if (fits(s, px, 0.85, q)) return draw(s, box, px, q);
+  const std::string text = s;
+  size_t best = std::string::npos;
+  for (size_t i = text.find(' '); i != std::string::npos; i = text.find(' ', i + 1))
+    if (best == std::string::npos || std::abs(double(i) - text.size() / 2.0) < std::abs(double(best) - text.size() / 2.0))
+      best = i;
+  if (best != std::string::npos) {
+    const std::string a = text.substr(0, best), b = text.substr(best + 1);
+    double qa = 1.0, qb = 1.0;
+    if (fits(a.c_str(), 8, 0.7, qa) && fits(b.c_str(), 8, 0.7, qb)) {
+      const int mid = (box.T + box.B) / 2;
+      draw(a.c_str(), Rect{box.L, mid - 9, box.R, mid}, 8, qa);
+      draw(b.c_str(), Rect{box.L, mid, box.R, mid + 9}, 8, qb);
+      return;
+    }
+  }
+  for (int px = 8; px >= 5; --px)
+    if (fits(s, px, 0.6, q) || px == 5) return draw(s, box, px, std::max(q, 0.5));
+}
+
 // ---- knobs ----
 struct KnobLook {
   Col accent;
@@ -181,13 +224,13 @@ void FieldFrame(Image& img, int oy, int w, int h, const char* text, Col textColo
           },
           Solid(kLabel));
   }
-  Text(img, text, Rect{3, oy + 1, w - 3 - chev, oy + h - 1}, h >= 20 ? 10 : 9, textColor);
+  FieldText(img, text, Rect{2, oy + 1, w - 2 - chev, oy + h - 1}, 10, textColor);
 }
 
 void Popup(const char* name, int w, int h, const std::vector<const char*>& texts) {
   Image img(w, h * static_cast<int>(texts.size()));
   for (size_t i = 0; i < texts.size(); ++i)
-    FieldFrame(img, static_cast<int>(i) * h, w, h, texts[i], Hex(0xd3dbe3), w >= 50);
+    FieldFrame(img, static_cast<int>(i) * h, w, h, texts[i], Hex(0xd3dbe3), w >= 100);
   Save(name, img);
 }
 

@@ -157,5 +157,11 @@ private:
   std::vector<Request> mRequests;
 };
 
+// The editor surface under the name the plug-in's code gives it.
+class IGraphicsMac : public IGraphics {
+public:
+  using IGraphics::IGraphics;
+};
+
 // The plug-in's way in: a surface of the editor's size for the plug-in.
 IGraphics* MakeGraphics(IPlugBase* pPlug, int w, int h, int refreshFPS = 0);
