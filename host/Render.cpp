@@ -156,8 +156,9 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
   SetUpInstance(*instance, channels, rate, blocks.max());
   ApplySettings(*instance, settings);
 
-  const int64_t inputFrames = source->frames();
-  const int64_t total = inputFrames + static_cast<int64_t>(std::llround(o.tail * rate));
+  const int64_t tailFrames = static_cast<int64_t>(std::llround(o.tail * rate));
+  // A file may end before its header says (or not say): the render then ends with the input and its tail.
+  int64_t total = std::max<int64_t>(0, source->frames()) + tailFrames;
   AudioWriter writer(o.out, format, channels, rateInt);
 
   std::vector<std::vector<double>> in(channels, std::vector<double>(blocks.max())),
@@ -178,16 +179,18 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
   bool inputDone = false;
   for (int64_t pos = 0; pos < total;) {
     if (Interrupted()) throw HostError("interrupted; " + o.out + " was not written", kExitInterrupted);
-    const int n = static_cast<int>(std::min<int64_t>(blocks.next(), total - pos));
+    int n = static_cast<int>(std::min<int64_t>(blocks.next(), total - pos));
+    int got = inputDone ? 0 : source->read(inPtr, n);
+    if (got < n && !inputDone) {
+      inputDone = true;
+      total = std::min(total, pos + got + tailFrames);
+      n = static_cast<int>(std::min<int64_t>(n, total - pos));
+      if (n <= 0) break;
+    }
+    for (int c = 0; c < channels; ++c) std::fill(in[c].begin() + std::min(got, n), in[c].begin() + n, 0.0);
     while (nextEvent < automation.size() && automation[nextEvent].frame < pos + n) {
       const ParamSetting& s = automation[nextEvent++].setting;
       instance->setParameter(s.index, static_cast<float>(s.value));
-    }
-
-    int got = inputDone ? 0 : source->read(inPtr, n);
-    if (got < n) {
-      inputDone = true;
-      for (int c = 0; c < channels; ++c) std::fill(in[c].begin() + got, in[c].begin() + n, 0.0);
     }
 
     // A stopped transport stays at the start, as a host's does.
