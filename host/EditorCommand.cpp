@@ -136,15 +136,18 @@ const char* kScriptHelp =
     "  menu-dismiss | file PATH | file-cancel | url record|fail|launch\n"
     "  set PARAM=VALUE           host automation | snapshot FILE   the window's pixels now";
 
-void RunAction(const std::vector<std::string>& w, const std::string& where, View& view, Instance& instance,
+// Runs one action; with no view, only checks it (the whole script is checked
+// before the instance sees any of it).
+void RunAction(const std::vector<std::string>& w, const std::string& where, View* view, Instance& instance,
                const ParamTable& table) {
   const std::string& a = w[0];
   auto need = [&](size_t lo, size_t hi) {
     if (w.size() < lo || w.size() > hi) throw UsageError(where + ": wrong number of words for '" + a + "'");
   };
   auto mouse = [&](int32_t kind, int x, int y, int32_t mods, int wheel) {
+    if (!view) return;
     RuzMouseEvent e{kind, x, y, mods, wheel};
-    view.check(view.call(kViewMouseSelect, {reinterpret_cast<intptr_t>(&e)}), "a mouse action (" + where + ")");
+    view->check(view->call(kViewMouseSelect, {reinterpret_cast<intptr_t>(&e)}), "a mouse action (" + where + ")");
   };
   if (a == "press" || a == "release" || a == "drag" || a == "click" || a == "double-click") {
     need(3, 4);
@@ -167,23 +170,24 @@ void RunAction(const std::vector<std::string>& w, const std::string& where, View
     need(1, 2);
     const int n = w.size() > 1 ? ParseInt(w[1], where, "N") : 1;
     if (n < 0 || n > 10000) throw UsageError(where + ": tick count must be 0 to 10000");
-    for (int i = 0; i < n; ++i) view.check(view.call(kViewTimerSelect, {0}), "a timer tick");
+    for (int i = 0; view && i < n; ++i) view->check(view->call(kViewTimerSelect, {0}), "a timer tick");
   } else if (a == "menu") {
     need(2, 64);
     std::vector<const char*> path;
     for (size_t i = 1; i < w.size(); ++i) path.push_back(w[i].c_str());
-    view.check(view.call(kViewAnswerMenuSelect,
+    if (!view) return;
+    view->check(view->call(kViewAnswerMenuSelect,
                          {static_cast<intptr_t>(path.size()), reinterpret_cast<intptr_t>(path.data())}),
                "a menu answer");
   } else if (a == "menu-dismiss") {
     need(1, 1);
-    view.check(view.call(kViewAnswerMenuSelect, {0, 0}), "a menu answer");
+    if (view) view->check(view->call(kViewAnswerMenuSelect, {0, 0}), "a menu answer");
   } else if (a == "file") {
     need(2, 2);
-    view.check(view.call(kViewAnswerFileSelect, {reinterpret_cast<intptr_t>(w[1].c_str())}), "a file answer");
+    if (view) view->check(view->call(kViewAnswerFileSelect, {reinterpret_cast<intptr_t>(w[1].c_str())}), "a file answer");
   } else if (a == "file-cancel") {
     need(1, 1);
-    view.check(view.call(kViewAnswerFileSelect, {0}), "a file answer");
+    if (view) view->check(view->call(kViewAnswerFileSelect, {0}), "a file answer");
   } else if (a == "url") {
     need(2, 2);
     int32_t mode = 0;
@@ -191,14 +195,19 @@ void RunAction(const std::vector<std::string>& w, const std::string& where, View
     else if (w[1] == "fail") mode = kRuzURLRecordAsFailed;
     else if (w[1] == "launch") mode = kRuzURLLaunch;
     else throw UsageError(where + ": url takes record, fail or launch");
-    view.check(view.call(kViewAnswerURLSelect, {mode}), "a URL answer");
+    if (view) view->check(view->call(kViewAnswerURLSelect, {mode}), "a URL answer");
   } else if (a == "set") {
     need(2, 2);
-    const ParamSetting s = ParseAssignment(table, w[1]);
-    instance.setParameter(s.index, static_cast<float>(s.value));
+    ParamSetting s;
+    try {
+      s = ParseAssignment(table, w[1]);
+    } catch (const UsageError& e) {
+      throw UsageError(where + ": " + e.what());
+    }
+    if (view) instance.setParameter(s.index, static_cast<float>(s.value));
   } else if (a == "snapshot") {
     need(2, 2);
-    view.snapshot(w[1]);
+    if (view) view->snapshot(w[1]);
   } else {
     throw UsageError(where + ": unknown action '" + a + "'");
   }
@@ -238,6 +247,7 @@ int RunEditor(const EditorOptions& o, const HostContext& ctx) {
   std::vector<std::string> wheres;
   std::vector<std::vector<std::string>> script;
   if (!o.events.empty()) script = ReadScript(o.events, wheres);
+  for (size_t i = 0; i < script.size(); ++i) RunAction(script[i], wheres[i], nullptr, instance, table);
 
   SetUpInstance(instance, 2, 44100.0, 512);
   ApplySettings(instance, settings);
@@ -247,7 +257,7 @@ int RunEditor(const EditorOptions& o, const HostContext& ctx) {
   if (lr != kCompNoErr) throw HostError("the plug-in refused the listener: error " + ResultText(lr));
 
   std::optional<View> view(std::in_place, bundle, instance);
-  for (size_t i = 0; i < script.size(); ++i) RunAction(script[i], wheres[i], *view, instance, table);
+  for (size_t i = 0; i < script.size(); ++i) RunAction(script[i], wheres[i], &*view, instance, table);
   view->check(view->call(kViewTimerSelect, {0}), "a timer tick");  // what the next timer pass would show
   view->snapshot(o.png);
 
