@@ -27,8 +27,10 @@ struct BitmapCache {
   std::map<int, std::unique_ptr<ruz::Image>> images;
 };
 BitmapCache& Bitmaps() {
-  static BitmapCache* cache = new BitmapCache;  // never destroyed: controls may outlive static teardown
-  return *cache;
+  // Released when the module unloads; controls only keep pointers into it and
+  // never read them while being destroyed.
+  static BitmapCache cache;
+  return cache;
 }
 
 bool IsDir(const std::string& path) {
