@@ -7,6 +7,14 @@
 // passes on the offscreen picture, and menus, dialogs and the URL opener take
 // the answers a host scripted beforehand (and record what was asked).
 // Everything but SetParameterFromPlug runs on the main thread.
+//
+// A plug-in builds its editor once, in its constructor:
+//   IGraphics* g = MakeGraphics(this, 722, 324, 0);      // 0: 25 redraw passes per second
+//   g->SetBundleID(GetInstanceInfo().mBundleID.c_str());
+//   g->AttachBackground(101, "Resources/img/bg.png");
+//   IBitmap knob = g->LoadIBitmap(102, "Resources/img/blu72.png", 51);
+//   g->AttachControl(new IKnobControl(this, IRECT(36, 92, 108, 174), kGain));  // or an own class
+//   AttachGraphics(g);  // the plug-in owns g from now on; every value reaches its controls
 #include <deque>
 #include <optional>
 #include <string>
