@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -155,7 +156,11 @@ bool DrawText(Image& dst, const char* text, const Rect& box, const Rect& clip, c
   long penX = box.L * 64L;
   if (style.align == TextStyle::kCenter) penX += (boxW - width) / 2;
   else if (style.align == TextStyle::kFar) penX += boxW - width;
-  const long baseline = box.T * 64L + (boxH + capH) / 2;
+  // Raised where needed so that descenders stay inside the box, never above
+  // putting the capitals at its top.
+  long baseline = box.T * 64L + (boxH + capH) / 2;
+  const long descent = -face->size->metrics.descender;
+  if (baseline + descent > box.B * 64L) baseline = std::max(box.B * 64L - descent, box.T * 64L + capH);
   const int baseY = static_cast<int>((baseline + 32) >> 6);
   const long track = std::lround(style.tracking * 64.0);
 
