@@ -390,3 +390,83 @@ TEST(Lines, ReadsStayInsideTheBuffersAtTheExtremes) {
     }
   }
 }
+
+// The X-DELAY modes: the echo lines feed each other crosswise and the
+// diffusion lines D2, D3 add to the left and right outputs.
+TEST(Lines, XDelayCrossFeedbackAndDiffusion) {
+  struct Case {
+    const char* what;
+    int mode;
+  };
+  const Case cases[] = {{"X-DELAY I", 5}, {"X-DELAY II", 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    double d[4];
+    Line1Lengths({c.mode, 0, 40, 120, 44100}, d);  // whole echo lengths: 8820 (and 4410)
+    ASSERT_EQ(d[1], 8820.0);
+    Plug p;
+    p.SetAll({{kTimeModePU, static_cast<double>(c.mode)}, {kSize, 40}, {kFilter1RoutePU, 1}, {kFilter1P1, 0},
+              {kMix, 100}});
+    p.SetTransport(120, 0.0, false);
+    Settle(p, 44100);
+    const long t0 = Arrival(d[0]);
+    const Stereo out = p.Render(Impulse(static_cast<size_t>(t0) + 9000, 0, kImpulse, 0.0), 4096);
+    EXPECT_EQ(FirstAbove(out.l, kNegligible), t0);
+    // After the left echo (a single sample at a whole distance), the left
+    // output next hears the diffusion line D2, the right one D3 or D1.
+    EXPECT_EQ(FirstAbove(out.l, kNegligible, static_cast<size_t>(t0) + 1), t0 + 1 + Arrival(d[2]));
+    EXPECT_EQ(FirstAbove(out.r, kNegligible), t0 + 1 + std::min(Arrival(d[1]), Arrival(d[3])));
+  }
+
+  // What goes back into the echo lines when the left echo comes out: its
+  // read times the decay into the right line, nothing into the left one.
+  for (int route : {0, 1, 2, 3}) {
+    SCOPED_TRACE("route " + std::to_string(route));
+    Plug p;
+    const double decayParam = 0.4995 * 0.4995 / 0.00999;  // d = 0.5
+    p.SetAll({{kTimeModePU, 5}, {kSize, 40}, {kFilter1RoutePU, static_cast<double>(route)}, {kFilter1P1, 0},
+              {kDecay, decayParam}, {kMix, 100}});
+    p.SetTransport(120, 0.0, false);
+    Settle(p, 44100);
+    const double dec = p->mDecay1;
+    ASSERT_NEAR(dec, 0.5, 1e-6);
+    const long t0 = Arrival(8820.0);
+    const Stereo imp = Impulse(static_cast<size_t>(t0) + 1, 0, kImpulse, kImpulse);
+    Stereo out(imp.size());
+    p.RenderBlock(imp.l.data(), imp.r.data(), out.l.data(), out.r.data(), static_cast<int>(t0));
+    p.RenderBlock(&imp.l[t0], &imp.r[t0], &out.l[t0], &out.r[t0], 1);
+    const double r0 = p->mSend1L;  // the send is the left read here (D2 still silent)
+    EXPECT_NEAR(r0, 0.66 * 2 * kImpulse, 3e-3);  // routes IN+FB and INPUT filter it on the way in
+    // In route FEEDBACK the read passes filter 1 (wide open) on its way.
+    EXPECT_NEAR(p->mFeedback1[1], r0 * dec, route == 1 ? 2e-3 : 1e-9);
+    EXPECT_NEAR(p->mFeedback1[0], 0.0, 1e-9);
+  }
+}
+
+// Route FEEDBACK in the modes "QUOVAN I" to "DELAY III" applies line 1's
+// output gain once more to its output; in the X-DELAY modes and the other
+// routes it acts once.
+TEST(Lines, LineLevelActsTwiceInRouteFeedback) {
+  struct Case {
+    const char* what;
+    int mode, route;
+    double ratio;  // echo at QV1-Level 50 over the echo at 100
+  };
+  const Case cases[] = {{"QUOVAN I, FEEDBACK", 0, 1, 0.25}, {"DELAY II, FEEDBACK", 3, 1, 0.25},
+                        {"X-DELAY I, FEEDBACK", 5, 1, 0.5},  {"QUOVAN I, IN+FB", 0, 0, 0.5},
+                        {"DELAY I, INPUT", 2, 3, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    double level[2];
+    for (int k = 0; k < 2; ++k) {
+      Plug p;
+      p.SetAll({{kTimeModePU, static_cast<double>(c.mode)}, {kSize, 40}, {kFilter1RoutePU, static_cast<double>(c.route)},
+                {kFilter1P1, 0}, {kLevel1, k == 0 ? 100.0 : 50.0}, {kMix, 100}});
+      p.SetTransport(120, 0.0, false);
+      Settle(p, 44100);
+      const Stereo out = p.Render(Impulse(20000, 0, kImpulse, kImpulse), 4096);
+      level[k] = MaxAbs(out.l);
+    }
+    EXPECT_NEAR(level[1] / level[0], c.ratio, 1e-6);
+  }
+}
