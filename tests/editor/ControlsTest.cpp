@@ -2,6 +2,11 @@
 // with scripted answers, the file dialog and the URL opener.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "tests/editor/EditorTestSupport.h"
@@ -341,6 +346,45 @@ TEST(Threads, ValuesAndTextsFromOtherThreadsWhileDrawing) {
   render.join();
   handler.join();
   g->RedrawPass();
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's opener gets the address as one argument, never through a
+// shell: a stand-in xdg-open on PATH writes what it received.
+TEST(URLs, LaunchPassesTheAddressAsOneArgument) {
+  char tmpl[] = "/tmp/ruz_opener_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, opener = dir + "/xdg-open", out = dir + "/got", marker = dir + "/pwned";
+  {
+    std::ofstream script(opener);
+    script << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << out << "'\n";
+  }
+  chmod(opener.c_str(), 0755);
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  setenv("PATH", (dir + ":" + savedPath).c_str(), 1);
+
+  edtest::FakePlug plug;
+  IGraphics g(&plug, 10, 10);
+  g.SetURLLaunch(true);
+  const std::string url = "https://example.org/?q=$(touch%20" + marker + ");`id`&x='1'";
+  EXPECT_TRUE(g.OpenURL(url.c_str()));
+  std::string got;
+  for (int i = 0; i < 200 && got.empty(); ++i) {
+    usleep(10000);
+    std::ifstream in(out);
+    std::getline(in, got);
+  }
+  setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(got, "1|" + url);
+  EXPECT_NE(access(marker.c_str(), F_OK), 0);
+  EXPECT_FALSE(g.OpenURL("file:///etc/passwd"));  // refused before anything starts
+  std::remove(out.c_str());
+  std::remove(opener.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
