@@ -5,6 +5,9 @@ add_library(ruz_flags INTERFACE)
 target_compile_options(ruz_flags INTERFACE
   -Wall -Wextra
   -ffp-contract=off -fno-fast-math
+  # Position-independent code everywhere: without this, a function of our own
+  # may be interposed at load time and so cannot be inlined into its callers.
+  $<$<CXX_COMPILER_ID:GNU>:-fno-semantic-interposition>
   $<$<STREQUAL:${CMAKE_SYSTEM_PROCESSOR},x86_64>:-msse2 -mfpmath=sse>)
 target_include_directories(ruz_flags INTERFACE ${PROJECT_SOURCE_DIR})
 
