@@ -16,12 +16,14 @@ VKRDelays& VKRDelays::operator=(VKRDelays&& o) noexcept {
     mLastOut = o.mLastOut;
     mValidGain = o.mValidGain;
     mBuffer = std::exchange(o.mBuffer, nullptr);
+    invalidateCursor();
   }
   return *this;
 }
 
 bool VKRDelays::init(double size) {
   release();
+  invalidateCursor();
   // Reads clamp their distance to at least 100, so the period must reach 100;
   // the block of n + 1 doubles must be countable in an int.
   if (!(size >= 101.0) || !(size < static_cast<double>(INT_MAX))) return false;

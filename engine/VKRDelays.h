@@ -13,6 +13,7 @@
 // every read with a zero gain until fresh samples lie under the first
 // interpolated read, so clearing a half-million-sample line costs nothing.
 #include <cfloat>
+#include <limits>
 
 class VKRDelays {
 public:
@@ -34,7 +35,11 @@ public:
   bool init(double size);
   // Frees the buffer (also done by the destructor and by init).
   void release() noexcept;
-  void clear() noexcept { mWriteIdx = 0; mValidGain = 0.0; }
+  void clear() noexcept {
+    mWriteIdx = 0;
+    mValidGain = 0.0;
+    mCurDist = kNoCursor;
+  }
 
   void WriteBuf(double x) noexcept;
   double ReadFracDelay(double d) noexcept;
@@ -51,6 +56,16 @@ private:
   // stay put for thousands of samples, and the division is the read's dearest step.
   double mCoefF = 0.0;
   double mCoefC = 1.0;
+  // Read cursor: the distance of the last unmasked interpolated read, its
+  // newer sample's index and the write position one write after it (not
+  // wrapped). A read at
+  // the same distance one write later moves on by one sample without the
+  // clamp, the conversions and the index arithmetic.
+  static constexpr double kNoCursor = std::numeric_limits<double>::quiet_NaN();  // equals no distance
+  double mCurDist = kNoCursor;
+  int mCurA0 = 0;
+  int mCurNextW = -1;
+  void invalidateCursor() noexcept { mCurDist = kNoCursor; }
 
   // Distance clamp shared by both reads: below 100 (or not a number) reads at
   // 100, beyond the buffer at mLength. Clamping in double keeps the int
@@ -78,6 +93,17 @@ inline void VKRDelays::WriteBuf(double x) noexcept {
 inline double VKRDelays::ReadFracDelay(double d) noexcept {
   const int len = mLength;
   const int w = mWriteIdx;
+  if (d == mCurDist && w == mCurNextW) {
+    // Same distance, one write on: the newer sample is the one after the last
+    // read's, the older one is the last read's newer sample. Unmasked (g = 1).
+    const int a1 = mCurA0;
+    const int a0 = a1 + 1 == len ? 0 : a1 + 1;
+    mCurA0 = a0;
+    mCurNextW = w + 1;
+    const double y = mCoefC * (mBuffer[a0] - mLastOut) + mBuffer[a1];
+    mLastOut = y;
+    return y;
+  }
   const double dd = clampDistance(d, len);
   int i = static_cast<int>(dd);  // dd >= 100, so truncation is floor
   double f = dd - i;
@@ -96,8 +122,14 @@ inline double VKRDelays::ReadFracDelay(double d) noexcept {
     mCoefF = f;
     mCoefC = (1.0 - f) / (1.0 + f);
   }
-  const double c = mCoefC;
-  if (w > i && mValidGain == 0.0) {
+  if (mValidGain == 0.0) {
+    if (!(w > i)) {
+      // Masked: nothing fresh under the read yet. The result is 0 (old samples
+      // may hold NaN or Inf, and NaN * 0 is NaN), and the interpolator rests.
+      mCurDist = kNoCursor;
+      mLastOut = 0.0;
+      return 0.0;
+    }
     // The read position now lies on fresh samples. The masked reads left the
     // interpolator at rest while the samples under it were not: start it from
     // the sample before this read, else a whole distance (c = 1, a pole at half
@@ -105,9 +137,11 @@ inline double VKRDelays::ReadFracDelay(double d) noexcept {
     mValidGain = 1.0;
     mLastOut = mBuffer[a1];
   }
-  const double g = mValidGain;
-  double y = (c * (mBuffer[a0] - mLastOut) + mBuffer[a1]) * g;
-  if (g == 0.0) y = 0.0;  // masked: old samples may hold NaN or Inf, and NaN * 0 is NaN
+  // The gain is 1 here, and a product with 1 is the value itself.
+  const double y = mCoefC * (mBuffer[a0] - mLastOut) + mBuffer[a1];
+  mCurDist = d;
+  mCurA0 = a0;
+  mCurNextW = w + 1;  // after a wrap of the write position the next read takes the long way once
   mLastOut = y;
   return y;
 }
