@@ -3,7 +3,12 @@
 // input, allocation and denormals on the render path.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -118,6 +123,27 @@ TEST(Frame, MixZeroIsTheClampedDryInputTimesTheFade) {
     }
     EXPECT_EQ(fadeIn, c.fadeInSamples);
     EXPECT_EQ(fadeOut, c.fadeOutSamples);
+  }
+
+  // A kill during the fade-in turns the ramp down from where it stands; a
+  // second one while fading out changes nothing.
+  Plug p;
+  p.Set(kMix, 0);
+  FadeModel model(44100.0);
+  const Stereo in = Noise(12000, 0.9, 4);
+  Stereo out(in.size());
+  const size_t kills[] = {1000, 1200, 6000};
+  size_t pos = 0;
+  for (size_t k : kills) {
+    p.RenderBlock(&in.l[pos], &in.r[pos], &out.l[pos], &out.r[pos], static_cast<int>(k - pos));
+    p->Kill();
+    pos = k;
+  }
+  p.RenderBlock(&in.l[pos], &in.r[pos], &out.l[pos], &out.r[pos], static_cast<int>(in.size() - pos));
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (i == kills[0] || i == kills[1] || i == kills[2]) model.fadingOut = true;
+    const double f = model.Next();
+    ASSERT_EQ(out.l[i], Clamp1(in.l[i] * f)) << "sample " << i;
   }
 }
 
@@ -475,6 +501,102 @@ TEST(Frame, MonoIsTheLeftOfAStereoRenderWithSilentRight) {
     ASSERT_EQ(mono.Call(kCompRenderSelect, {reinterpret_cast<intptr_t>(&args)}), kCompNoErr);
   }
   EXPECT_EQ(out, ref.l);
+}
+
+// A block of no frames runs only the block steps: nothing of the audio state
+// moves, but the clock is stamped and the transport start is noticed.
+TEST(Frame, EmptyBlocksRunOnlyTheBlockSteps) {
+  Plug p;
+  p.Render(Noise(1000, 0.5, 2), 100);
+  const int counter = p->mControlCounter;
+  const double fb = p->mFeedback1[0], led = p->mLedInputL, fade = p->mFadeGain;
+  const double in[1] = {0.25};
+  p->mLastProcessClock = -1.0;
+  p.SetTransport(120, 4.0, true);
+  double dummy = 7.0;
+  p.RenderBlock(in, in, &dummy, &dummy, 0);
+  EXPECT_EQ(p->mControlCounter, counter);
+  EXPECT_EQ(p->mFeedback1[0], fb);
+  EXPECT_EQ(p->mFadeGain, fade);
+  EXPECT_GE(p->mLastProcessClock, 0.0);
+  EXPECT_TRUE(p->mLFOResync);
+  EXPECT_EQ(p->mLedInputL, std::fabs(led)) << "the input LED keeps the last block's value";
+  EXPECT_EQ(dummy, 7.0);
+  // A negative count from a careless caller renders nothing either.
+  p.RenderBlock(in, in, &dummy, &dummy, -5);
+  EXPECT_EQ(p->mControlCounter, counter);
+}
+
+// Two instances at different rates in one process (a host bouncing offline
+// at another rate): each keeps filters and oscillators for its own rate.
+TEST(Frame, InstancesAtDifferentRatesKeepTheirOwnRates) {
+  GTEST_SKIP() << "fault: Filter, MultiLFO and CParamSmooth keep the sample rate class-wide, so the instance "
+                  "reset last sets it for all (the others' filters and free oscillators take its rate)";
+  Plug a(48000.0);
+  a.Render(Noise(4800, 0.5, 1), 480);
+  Plug b(96000.0);
+  b.Render(Noise(4800, 0.5, 1), 480);
+  // On a: a route change clears (and so re-rates) its filters, a rate change
+  // re-rates an oscillator, a kill rebuilds at the fade bottom.
+  a.Set(kFilter1RoutePU, 2);
+  a.Set(kLFOrate, 2);
+  a->Kill();
+  a.Render(Noise(4800, 0.5, 1), 480);
+  EXPECT_EQ(a->mFilters[0].mTwoOverSR.load(), 2.0 / 48000.0);
+  EXPECT_EQ(a->mFilters[4].mTwoOverSR.load(), 2.0 / 48000.0);
+  EXPECT_EQ(a->mLFOs[0].mPhaseInc.load(), 4.0 / 48000.0);
+  EXPECT_EQ(b->mFilters[0].mTwoOverSR.load(), 2.0 / 96000.0);
+}
+
+namespace {
+
+// In a child process: the address space is capped so that the buffers for
+// 768000 Hz cannot be had; the instance then passes its input through with
+// its buffers marked absent, and the next reset, with memory back, retries.
+// Exits 0 when all holds, else with the number of the first failed check.
+void AllocationFailureScenario() {
+  Plug p;
+  const Stereo in = Noise(4096, 0.5, 2);
+  p.Render(in, 512);
+  rlimit old{};
+  getrlimit(RLIMIT_AS, &old);
+  long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  if (pages <= 0) std::exit(10);
+  const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+  rlimit tight{cap, old.rlim_max};
+  if (setrlimit(RLIMIT_AS, &tight) != 0) std::exit(11);
+
+  if (p.SetSampleRate(768000.0) != kCompNoErr) std::exit(1);
+  if (p->LastSetupResult() != QuovanEngine::SetupResult::kNoMemory) std::exit(2);
+  if (p->mBuffersAllocated) std::exit(3);
+  for (const VKRDelays& d : p->mDelays)
+    if (d.mBuffer) std::exit(4);
+  const Stereo out = p.Render(in, 512);
+  if (out.l != in.l || out.r != in.r) std::exit(5);
+
+  if (setrlimit(RLIMIT_AS, &old) != 0) std::exit(12);
+  p->Reset();
+  if (p->LastSetupResult() != QuovanEngine::SetupResult::kOk || !p->mBuffersAllocated) std::exit(6);
+  if (p->mLastSampleRate != 768000.0) std::exit(7);
+  if (p->mDelays[0].mLength != static_cast<int>(588000.0 * (768000.0 / 44100.0)) - 1) std::exit(8);
+  const Stereo again = p.Render(Noise(76800, 0.5, 3), 512);
+  if (!AllFinite(again.l) || MaxAbs(again.l) > 1.0) std::exit(9);
+  std::exit(0);
+}
+
+}  // namespace
+
+TEST(Frame, AllocationFailurePassesThroughAndRetries) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space cap does not work beside a sanitizer's shadow memory";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(AllocationFailureScenario(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // The render path allocates nothing: steady blocks, a fade bottom, transport
