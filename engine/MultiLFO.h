@@ -42,6 +42,8 @@ public:
   void refresh() noexcept {
     if (mStale) computeWave();
   }
+  // advance() has stepped a phase-driven wave that refresh() has not computed yet.
+  bool stale() const noexcept { return mStale; }
   // Output mapped to 0..1 for the LED.
   double getNormOut() const noexcept;
   void lorOut() noexcept;

@@ -5,13 +5,39 @@
 #include <ctime>
 #include <thread>
 
+#include <cfloat>
+
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace {
 
-inline double Clamp01(double x) { return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x); }
+// lo if x < lo, hi if x > hi, else x (a NaN passes). As minsd/maxsd: min(hi, x)
+// is hi only when hi < x, and max(lo, t) is lo only when lo > t, which for
+// t = min(hi, x) happens exactly when x < lo.
+inline double ClampTo(double x, double lo, double hi) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(lo), _mm_min_sd(_mm_set_sd(hi), _mm_set_sd(x))));
+#else
+  return x < lo ? lo : (x > hi ? hi : x);
+#endif
+}
+inline double Clamp01(double x) { return ClampTo(x, 0.0, 1.0); }
+
+// x if finite, else 0: |x| <= DBL_MAX fails for infinities and NaN.
+inline void FiniteOrZero(double inL, double inR, double& outL, double& outR) {
+#if defined(__SSE2__)
+  const __m128d x = _mm_set_pd(inR, inL);
+  const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+  const __m128d r = _mm_and_pd(_mm_cmple_pd(a, _mm_set1_pd(DBL_MAX)), x);
+  outL = _mm_cvtsd_f64(r);
+  outR = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
+#else
+  outL = std::isfinite(inL) ? inL : 0.0;
+  outR = std::isfinite(inR) ? inR : 0.0;
+#endif
+}
 
 // Flush-to-zero and denormals-are-zero for the render call: a feedback tail
 // decaying below 2.2e-308 becomes exact silence instead of crawling through
@@ -365,7 +391,7 @@ void QuovanEngine::GetLFOOuts() {
 void QuovanEngine::SetTimes() {
   const double dep1 = mTModDepth1, dep2 = mTModDepth2, echo = mTModDepth1Echo;
   // With every depth at zero the oscillator's (finite) outputs are multiplied away.
-  if (dep1 != 0.0 || dep2 != 0.0 || echo != 0.0) mLFOs[0].refresh();
+  if (mLFOs[0].stale() && (dep1 != 0.0 || dep2 != 0.0 || echo != 0.0)) mLFOs[0].refresh();
   const double tA = mLFOs[0].mOutA, tB = mLFOs[0].mOutB;
   const double size1 = mSize1, size2 = mSize2;
   if (mTimeMode <= kTimeQuovan2) {
@@ -689,8 +715,8 @@ void QuovanEngine::ProcessSample(double inL, double inR, double& outL, double& o
 
   // 9. Line inputs. A non-finite input sample stays out of the networks, which
   // would otherwise carry it round their feedback for ever.
-  const double wetL = std::isfinite(inL) ? inL : 0.0;
-  const double wetR = std::isfinite(inR) ? inR : 0.0;
+  double wetL, wetR;
+  FiniteOrZero(inL, inR, wetL, wetR);
   Line1Input(wetL, wetR, g1, blockTimeMode);
   Line2Input(wetL, wetR, g2);
 
@@ -723,8 +749,8 @@ void QuovanEngine::ProcessSample(double inL, double inR, double& outL, double& o
   double oR = inR * dry + sumR * wet;
   oL = oL * f;
   oR = oR * f;
-  if (oL < -1.0) oL = -1.0; else if (oL > 1.0) oL = 1.0;
-  if (oR < -1.0) oR = -1.0; else if (oR > 1.0) oR = 1.0;
+  oL = ClampTo(oL, -1.0, 1.0);
+  oR = ClampTo(oR, -1.0, 1.0);
   mLastOutL = oL;
   mLastOutR = oR;
   outL = oL;
