@@ -503,6 +503,64 @@ TEST(Frame, MonoIsTheLeftOfAStereoRenderWithSilentRight) {
   EXPECT_EQ(out, ref.l);
 }
 
+// The level oscillator moves the factors its target names, between 1 - depth
+// and 1, and leaves the others at 1; with "Split Gain" off line 2 takes line
+// 1's input gain, its own input factor included.
+TEST(Frame, LevelOscillatorMovesTheFactorsOfItsTarget) {
+  struct Case {
+    const char* what;
+    int target;
+    bool split;
+    bool in1, in2, out1, out2;  // which gains move
+  };
+  const Case cases[] = {
+      {"QV 1 OUT", 1, false, false, false, true, false},    {"QV 2 OUT", 2, false, false, false, false, true},
+      {"QV 1+2 OUT", 3, false, false, false, true, true},   {"QV 1+2 X OUT", 4, true, false, false, true, true},
+      {"QV 1 IN, split off", 5, false, true, true, false, false},
+      {"QV 1 IN, split on", 5, true, true, false, false, false},
+      {"QV 2 IN, split off", 6, false, false, false, false, false},
+      {"QV 2 IN, split on", 6, true, false, true, false, false},
+      {"QV 1+2 IN", 7, false, true, true, false, false},
+      {"QV 1+2 X IN, split on", 8, true, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plug p;
+    p.SetAll({{kAmpLFOtargetPU, static_cast<double>(c.target)}, {kAmpLFOdep, 40}, {kAmpLFOrate, 5},
+              {kSplitGain, c.split ? 1.0 : 0.0}, {kQV2InputPU, 1}});
+    p.Silence(22050);
+    const double in[1] = {0.5};
+    double out[1];
+    double lo[4] = {9, 9, 9, 9}, hi[4] = {-9, -9, -9, -9};
+    double sumX = 0.0;
+    for (int i = 0; i < 44100; ++i) {
+      p.RenderBlock(in, in, out, out, 1);
+      // Input gains seen by the lines, relative to the gain knob's smoothed value.
+      const double g[4] = {p->mIn1L / 0.5 / p->mGainSmoothed, p->mIn2L / 0.5 / p->mGainSmoothed, p->mAmpOut1,
+                           p->mAmpOut2};
+      for (int k = 0; k < 4; ++k) lo[k] = std::fmin(lo[k], g[k]), hi[k] = std::fmax(hi[k], g[k]);
+      if (c.target == 4) sumX += p->mAmpOut1 + p->mAmpOut2 - 0.6;  // z + off + 1 - z - off: always 1
+      if (c.target == 8) sumX += p->mAmpIn1 + p->mAmpIn2 - 0.6;
+    }
+    const bool moves[4] = {c.in1, c.in2, c.out1, c.out2};
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      if (moves[k]) {
+        EXPECT_GE(lo[k], 0.6 - 1e-9);
+        EXPECT_LT(lo[k], 0.7);
+        EXPECT_GT(hi[k], 0.9);
+        EXPECT_LE(hi[k], 1.0 + 1e-9);
+      } else {
+        EXPECT_NEAR(lo[k], 1.0, 1e-9);
+        EXPECT_NEAR(hi[k], 1.0, 1e-9);
+      }
+    }
+    if (c.target == 4 || c.target == 8) {
+      EXPECT_NEAR(sumX / 44100.0, 1.0, 1e-9) << "the X targets move oppositely";
+    }
+  }
+}
+
 // A block of no frames runs only the block steps: nothing of the audio state
 // moves, but the clock is stamped and the transport start is noticed.
 TEST(Frame, EmptyBlocksRunOnlyTheBlockSteps) {

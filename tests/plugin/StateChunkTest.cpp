@@ -57,7 +57,8 @@ void SetNonDefault(Plug& p) {
 
 std::vector<double> Values(RUZERUvodo& p) {
   std::vector<double> v(kNumParams);
-  for (int i = 0; i < kNumParams; ++i) v[i] = p.GetParam(i)->Value();
+  for (int i = 0; i < kNumParams; ++i)
+    if (const IParam* param = p.GetParam(i)) v[i] = param->Value();
   return v;
 }
 
