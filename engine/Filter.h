@@ -20,6 +20,10 @@
 #include <cfloat>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Relaxed.h"
 
 class Filter {
@@ -37,6 +41,10 @@ public:
   void clear();
 
   double process(double x) noexcept;
+  // process() on two filters, a with xa and b with xb. When both are in the
+  // same one-pole or state-variable mode the two run side by side, each lane
+  // doing exactly the operations of its own process().
+  static void processPair(Filter& a, Filter& b, double xa, double xb, double& ya, double& yb) noexcept;
   double OnePole() noexcept;
   double TriplePole() noexcept;
   double ZDF() noexcept { return zdf(mMode); }
@@ -73,6 +81,24 @@ private:
   double mStageG0 = 0.0, mStageG1 = 0.0, mStageH0 = 0.0, mStageH1 = 0.0;
   template <int Mode>
   double zdfMode() noexcept;
+  double processMode(double x, int mode) noexcept;
+  // Brings the stage terms up to g and the damping d0, d1.
+  void stageTerms(double g, double d0, double d1) noexcept {
+    if (g != mStageG || d0 != mStageD0 || d1 != mStageD1) {
+      mStageG = g;
+      mStageD0 = d0;
+      mStageD1 = d1;
+      mStageG0 = d0 + g;
+      mStageG1 = d1 + g;
+      mStageH0 = 1.0 / (g * mStageG0 + 1.0);
+      mStageH1 = 1.0 / (g * mStageG1 + 1.0);
+    }
+  }
+#if defined(__SSE2__)
+  static void onePolePair(Filter& a, Filter& b, double& ya, double& yb) noexcept;
+  template <int Mode>
+  static void zdfPair(Filter& a, Filter& b, double& ya, double& yb) noexcept;
+#endif
 };
 
 inline double Filter::OnePole() noexcept {
@@ -118,15 +144,7 @@ inline double Filter::zdfMode() noexcept {
   const double d0 = mDamp[0].load(), d1 = mDamp[1].load();
   // g and the damping change at control ticks and parameter changes only: keep
   // the stage terms (and their divisions) until one of them does.
-  if (g != mStageG || d0 != mStageD0 || d1 != mStageD1) {
-    mStageG = g;
-    mStageD0 = d0;
-    mStageD1 = d1;
-    mStageG0 = d0 + g;
-    mStageG1 = d1 + g;
-    mStageH0 = 1.0 / (g * mStageG0 + 1.0);
-    mStageH1 = 1.0 / (g * mStageG1 + 1.0);
-  }
+  stageTerms(g, d0, d1);
   const double G0 = mStageG0, G1 = mStageG1, h0 = mStageH0, h1 = mStageH1;
 
   const double s10 = mS1[0], s20 = mS2[0];
@@ -168,9 +186,10 @@ inline double Filter::zdf(int mode) noexcept {
   }
 }
 
-inline double Filter::process(double x) noexcept {
+inline double Filter::process(double x) noexcept { return processMode(x, mMode); }
+
+inline double Filter::processMode(double x, int mode) noexcept {
   mInput = x;
-  const int mode = mMode;
   switch (mode) {
     case 0: return OnePole();
     case 1: return TriplePole();
@@ -181,4 +200,97 @@ inline double Filter::process(double x) noexcept {
     case 6: return zdfMode<6>();
     default: return x;  // no such mode: pass the signal on untouched
   }
+}
+
+#if defined(__SSE2__)
+namespace filter_lanes {
+// Lane 0 from a, lane 1 from b.
+inline __m128d pair(double a, double b) noexcept { return _mm_set_pd(b, a); }
+inline void split(__m128d v, double& a, double& b) noexcept {
+  _mm_storel_pd(&a, v);
+  _mm_storeh_pd(&b, v);
+}
+}  // namespace filter_lanes
+
+inline void Filter::onePolePair(Filter& a, Filter& b, double& ya, double& yb) noexcept {
+  using namespace filter_lanes;
+  // limitOnePole as max(c, 1e-5) then min(c, 0.999): maxsd/minsd pick their
+  // second operand exactly when the comparison of the scalar code fails.
+  const __m128d ca = _mm_min_pd(_mm_max_pd(pair(a.mCF, b.mCF), _mm_set1_pd(1e-5)), _mm_set1_pd(0.999));
+  const __m128d cb = _mm_min_pd(_mm_max_pd(pair(a.mCFHP, b.mCFHP), _mm_set1_pd(1e-5)), _mm_set1_pd(0.999));
+  const __m128d x = pair(a.mInput, b.mInput);
+  const __m128d lp = pair(a.mLPState[0], b.mLPState[0]);
+  const __m128d hp0 = pair(a.mHPState[0], b.mHPState[0]);
+  const __m128d t = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(x, lp), ca), _mm_set1_pd(1e-11)), lp);
+  const __m128d hp = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(t, hp0), cb), hp0);
+  const __m128d lpNew = _mm_add_pd(t, _mm_set1_pd(-1e-11));
+  split(hp, a.mHPState[0], b.mHPState[0]);
+  split(lpNew, a.mLPState[0], b.mLPState[0]);
+  split(_mm_sub_pd(lpNew, hp), ya, yb);
+}
+
+template <int Mode>
+inline void Filter::zdfPair(Filter& a, Filter& b, double& ya, double& yb) noexcept {
+  using namespace filter_lanes;
+  const double gA = a.mCF, gB = b.mCF;
+  a.stageTerms(gA, a.mDamp[0].load(), a.mDamp[1].load());
+  b.stageTerms(gB, b.mDamp[0].load(), b.mDamp[1].load());
+  const __m128d g = pair(gA, gB);
+  const __m128d G0 = pair(a.mStageG0, b.mStageG0), G1 = pair(a.mStageG1, b.mStageG1);
+  const __m128d h0 = pair(a.mStageH0, b.mStageH0), h1 = pair(a.mStageH1, b.mStageH1);
+  const __m128d up = _mm_set1_pd(1e-11), down = _mm_set1_pd(-1e-11);
+
+  const __m128d s10 = pair(a.mS1[0], b.mS1[0]), s20 = pair(a.mS2[0], b.mS2[0]);
+  const __m128d in = pair(a.mInput, b.mInput);
+  const __m128d hp1 =
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(in, _mm_mul_pd(G0, s10)), s20), h0), up), down);
+  const __m128d bp1 = _mm_add_pd(s10, _mm_mul_pd(g, hp1));
+  const __m128d lp1 = _mm_add_pd(s20, _mm_mul_pd(g, bp1));
+  split(_mm_add_pd(bp1, _mm_mul_pd(g, hp1)), a.mS1[0], b.mS1[0]);
+  split(_mm_add_pd(lp1, _mm_mul_pd(g, bp1)), a.mS2[0], b.mS2[0]);
+
+  __m128d u;
+  if constexpr (Mode == 2) u = lp1;
+  else if constexpr (Mode == 3) u = hp1;
+  else if constexpr (Mode == 5) u = _mm_add_pd(hp1, lp1);
+  else u = _mm_add_pd(_mm_add_pd(bp1, lp1), hp1);
+
+  const __m128d s11 = pair(a.mS1[1], b.mS1[1]), s21 = pair(a.mS2[1], b.mS2[1]);
+  const __m128d hp2 =
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(u, _mm_mul_pd(G1, s11)), s21), h1), up), down);
+  const __m128d bp2 = _mm_add_pd(s11, _mm_mul_pd(g, hp2));
+  const __m128d lp2 = _mm_add_pd(s21, _mm_mul_pd(g, bp2));
+  split(_mm_add_pd(bp2, _mm_mul_pd(g, hp2)), a.mS1[1], b.mS1[1]);
+  split(_mm_add_pd(lp2, _mm_mul_pd(g, bp2)), a.mS2[1], b.mS2[1]);
+
+  const __m128d gain = pair(a.mResGain, b.mResGain);
+  __m128d y;
+  if constexpr (Mode == 2) y = _mm_mul_pd(lp2, gain);
+  else if constexpr (Mode == 3) y = _mm_mul_pd(hp2, gain);
+  else if constexpr (Mode == 4) y = _mm_mul_pd(bp2, gain);
+  else if constexpr (Mode == 5) y = _mm_mul_pd(_mm_add_pd(lp2, hp2), gain);
+  else y = _mm_mul_pd(_mm_add_pd(_mm_add_pd(lp2, hp2), bp2), gain);
+  split(y, ya, yb);
+}
+#endif
+
+inline void Filter::processPair(Filter& a, Filter& b, double xa, double xb, double& ya, double& yb) noexcept {
+  const int modeA = a.mMode, modeB = b.mMode;
+#if defined(__SSE2__)
+  if (modeA == modeB) {
+    a.mInput = xa;
+    b.mInput = xb;
+    switch (modeA) {
+      case 0: onePolePair(a, b, ya, yb); return;
+      case 2: zdfPair<2>(a, b, ya, yb); return;
+      case 3: zdfPair<3>(a, b, ya, yb); return;
+      case 4: zdfPair<4>(a, b, ya, yb); return;
+      case 5: zdfPair<5>(a, b, ya, yb); return;
+      case 6: zdfPair<6>(a, b, ya, yb); return;
+      default: break;
+    }
+  }
+#endif
+  ya = a.processMode(xa, modeA);
+  yb = b.processMode(xb, modeB);
 }

@@ -512,8 +512,10 @@ void QuovanEngine::Line2(double& out2L, double& out2R) {
   mDelays[7].WriteBuf(fb[3]);
   double r4, r5, left, right;
   if (route == kRouteInput) {
-    mDelays[4].WriteBuf(mFilters[4].process(mIn2L) + fb[0]);
-    mDelays[5].WriteBuf(mFilters[5].process(mIn2R) + fb[1]);
+    double yL, yR;
+    Filter::processPair(mFilters[4], mFilters[5], mIn2L, mIn2R, yL, yR);
+    mDelays[4].WriteBuf(yL + fb[0]);
+    mDelays[5].WriteBuf(yR + fb[1]);
   } else {
     mDelays[4].WriteBuf(fb[0] + mIn2L);
     mDelays[5].WriteBuf(fb[1] + mIn2R);
@@ -521,13 +523,11 @@ void QuovanEngine::Line2(double& out2L, double& out2R) {
   r4 = mDelays[4].ReadFracDelay(mTime4Smooth.step(mDelayTimes[4]));
   r5 = mDelays[5].ReadFracDelay(mTime5Smooth.step(mDelayTimes[5]));
   if (route == kRouteInFb || route == kRouteFeedback) {
-    r4 = mFilters[4].process(r4);
-    r5 = mFilters[5].process(r5);
+    Filter::processPair(mFilters[4], mFilters[5], r4, r5, r4, r5);
     left = r4;
     right = r5;
   } else if (route == kRouteOutput || route == kRouteOutputToQV2) {
-    left = mFilters[4].process(r4);
-    right = mFilters[5].process(r5);
+    Filter::processPair(mFilters[4], mFilters[5], r4, r5, left, right);
   } else {
     left = r4;
     right = r5;
@@ -555,14 +555,20 @@ void QuovanEngine::Line1(double& outL, double& outR, int blockTimeMode) {
   D[2].WriteBuf(fb[2]);
   D[3].WriteBuf(fb[3]);
   switch (route) {
-    case kRouteInFb:
-      D[0].WriteBuf(F[0].process(fb[0] + mIn1L));
-      D[1].WriteBuf(F[1].process(fb[1] + mIn1R));
+    case kRouteInFb: {
+      double yL, yR;
+      Filter::processPair(F[0], F[1], fb[0] + mIn1L, fb[1] + mIn1R, yL, yR);
+      D[0].WriteBuf(yL);
+      D[1].WriteBuf(yR);
       break;
-    case kRouteInput:
-      D[0].WriteBuf(F[0].process(mIn1L) + fb[0]);
-      D[1].WriteBuf(F[1].process(mIn1R) + fb[1]);
+    }
+    case kRouteInput: {
+      double yL, yR;
+      Filter::processPair(F[0], F[1], mIn1L, mIn1R, yL, yR);
+      D[0].WriteBuf(yL + fb[0]);
+      D[1].WriteBuf(yR + fb[1]);
       break;
+    }
     default:
       D[0].WriteBuf(fb[0] + mIn1L);
       D[1].WriteBuf(fb[1] + mIn1R);
@@ -578,19 +584,23 @@ void QuovanEngine::Line1(double& outL, double& outR, int blockTimeMode) {
 
   double sendL = pL, sendR = pR;
   if (route == kRouteFeedback) {
+    double y0, y1, y2, y3;
+    Filter::processPair(F[2], F[3], m - r2, m - r3, y2, y3);
     if (!cross) {
-      fb[0] = F[0].process(m - r0) * d;
-      fb[1] = F[1].process(m - r1) * d;
-      fb[2] = F[2].process(m - r2) * d;
-      fb[3] = F[3].process(m - r3) * d;
+      Filter::processPair(F[0], F[1], m - r0, m - r1, y0, y1);
+      fb[0] = y0 * d;
+      fb[1] = y1 * d;
+      fb[2] = y2 * d;
+      fb[3] = y3 * d;
       const double g = mOutGain1;
       outL = r0 * g;
       outR = r1 * g;
     } else {
-      fb[1] = F[0].process(r0) * d;
-      fb[0] = F[1].process(r1) * d;
-      fb[2] = F[2].process(m - r2) * d;
-      fb[3] = F[3].process(m - r3) * d;
+      Filter::processPair(F[0], F[1], r0, r1, y0, y1);
+      fb[1] = y0 * d;
+      fb[0] = y1 * d;
+      fb[2] = y2 * d;
+      fb[3] = y3 * d;
       outL = pL;
       outR = pR;
     }
@@ -605,8 +615,7 @@ void QuovanEngine::Line1(double& outL, double& outR, int blockTimeMode) {
     fb[2] = (m - r2) * d;
     fb[3] = (m - r3) * d;
     if (route == kRouteOutput || route == kRouteOutputToQV2) {
-      outL = F[0].process(pL);
-      outR = F[1].process(pR);
+      Filter::processPair(F[0], F[1], pL, pR, outL, outR);
       if (route == kRouteOutputToQV2) {
         const double amp = mAmpOut1;
         sendL = outL * amp;
@@ -623,8 +632,7 @@ void QuovanEngine::Line1(double& outL, double& outR, int blockTimeMode) {
     const double c0 = size1 * mBaseDelays[0] - 3221.0 * size2;
     const double c1 = size1 * mBaseDelays[1] - 2477.0 * size2;
     if (route == kRouteOutputToQV2) {
-      sendL = F[2].process(D[0].ReadIntDelay(c0));
-      sendR = F[3].process(D[1].ReadIntDelay(c1));
+      Filter::processPair(F[2], F[3], D[0].ReadIntDelay(c0), D[1].ReadIntDelay(c1), sendL, sendR);
     } else {
       sendL = D[0].ReadIntDelay(c0);
       sendR = D[1].ReadIntDelay(c1);
