@@ -322,6 +322,19 @@ TEST(ParamChange, StructuralChangesRaiseTheFadeOnlyWhenTheValueDiffers) {
     EXPECT_FALSE(p->FadeOutPending()) << "the render thread took the request and finished the fade";
   }
 
+  // Time Mode with an unchanged value does nothing at all, unless a fade-out is
+  // pending: then it runs in full (here seen by the size step it runs).
+  {
+    Plug p;
+    p.Silence(8000);
+    p->mSize1Target = 1.0;
+    p.Set(kTimeModePU, 0);
+    EXPECT_EQ(p->mSize1Target, 1.0);
+    p->Kill();
+    p.Set(kTimeModePU, 0);
+    EXPECT_NEAR(p->mSize1Target, 3.2, 1e-12);
+  }
+
   // QUOVAN II, then DELAY I and back: each rebuild takes the mode's base lengths.
   Plug p;
   p.Set(kTimeModePU, 1);
