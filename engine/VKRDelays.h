@@ -15,6 +15,10 @@
 #include <cfloat>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class VKRDelays {
 public:
   VKRDelays() = default;
@@ -71,7 +75,13 @@ private:
   // 100, beyond the buffer at mLength. Clamping in double keeps the int
   // conversion defined for any input.
   static double clampDistance(double d, int len) noexcept {
+#if defined(__SSE2__)
+    // maxsd(d, 100) is 100 exactly when d >= 100 fails; minsd(., len) is len
+    // exactly when . < len fails.
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_max_sd(_mm_set_sd(d), _mm_set_sd(100.0)), _mm_set_sd(static_cast<double>(len))));
+#else
     return !(d >= 100.0) ? 100.0 : (d < len ? d : static_cast<double>(len));
+#endif
   }
 };
 
