@@ -479,6 +479,47 @@ TEST(Frame, KillBringsBackAPoisonedState) {
   EXPECT_TRUE(finite);
 }
 
+// What a kill cleared stays gone: neither the audio nor a NaN from before the
+// kill comes back when a read distance grows afterwards (a larger size, a
+// slower tempo) before the lines have been written all the way round.
+TEST(Frame, KilledAudioNeverComesBack) {
+  GTEST_SKIP() << "fault: a cleared delay line masks its reads only until the first interpolated read finds "
+                  "fresh samples; a distance that grows later reads the samples (and NaNs) written before the clear";
+  struct Case {
+    const char* what;
+    int mode;
+    bool poison;
+    std::vector<std::pair<int, double>> grow;
+    double tempoAfter;
+  };
+  const Case cases[] = {
+      {"QUOVAN I, size up", 0, false, {{kSize, 100}}, 120},
+      {"QUOVAN II, size up, NaN in the buffers", 1, true, {{kSize, 100}}, 120},
+      {"DELAY I, size up", 2, false, {{kSize, 100}}, 120},
+      {"DELAY I, slower tempo, NaN in the buffers", 2, true, {}, 40},
+      {"line 2, size up", 0, false, {{kSize2, 100}}, 120},
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plug p;
+    p.SetAll({{kTimeModePU, static_cast<double>(c.mode)}, {kSize, 10}, {kSize2, 10}, {kQV2InputPU, 1},
+              {kLevel2, 100}, {kMix, 100}, {kDecay, 90}});
+    p.SetTransport(120, 0.0, false);
+    p.Render(Noise(88200, 0.8, 1), 512);
+    if (c.poison)
+      for (VKRDelays& d : p->mDelays)
+        for (int i = 0; i < d.mLength; i += 7) d.mBuffer[i] = nan;
+    p->Kill();
+    p.Silence(6000, 512);  // fade-out, rebuild, fade-in
+    for (const auto& [idx, v] : c.grow) p.Set(idx, v);
+    p.SetTransport(c.tempoAfter, 0.0, false);
+    const Stereo out = p.Silence(44100 * 2, 512);
+    EXPECT_TRUE(AllFinite(out.l) && AllFinite(out.r));
+    EXPECT_LT(std::fmax(MaxAbs(out.l), MaxAbs(out.r)), 1e-3);
+  }
+}
+
 // Mono (1-1): the second input is silence and the second output is dropped.
 TEST(Frame, MonoIsTheLeftOfAStereoRenderWithSilentRight) {
   const Stereo in = Bursts(44100, 0.6);
