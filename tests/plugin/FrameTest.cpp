@@ -698,6 +698,22 @@ TEST(Frame, AllocationFailurePassesThroughAndRetries) {
 #endif
 }
 
+// Hosts often render in place: the output buffers are the input buffers.
+TEST(Frame, InPlaceRenderGivesTheSameOutput) {
+  const Stereo in = Bursts(44100, 0.6);
+  Plug a, b;
+  HeavySettings(a);
+  HeavySettings(b);
+  const Stereo ref = a.Render(in, 256);
+  Stereo buf = in;
+  for (size_t pos = 0; pos < buf.size(); pos += 256) {
+    const int n = static_cast<int>(std::min<size_t>(256, buf.size() - pos));
+    b.RenderBlock(&buf.l[pos], &buf.r[pos], &buf.l[pos], &buf.r[pos], n);
+  }
+  EXPECT_EQ(buf.l, ref.l);
+  EXPECT_EQ(buf.r, ref.r);
+}
+
 // The render path allocates nothing: steady blocks, a fade bottom, transport
 // and tempo changes, mono and stereo renders through the dispatcher.
 TEST(Frame, RenderPathAllocatesNothing) {
