@@ -2,6 +2,7 @@
 // editor, a preset or a restored state, ends here and becomes the plain fields
 // the engine reads, the engine operations that need the value at once, and the
 // fade request of changes that rebuild the delay network.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -34,7 +35,9 @@ void RUZERUvodo::OnParamChange(int paramIdx) {
   if (!param) return;
   double v = param->Value();
   if (!std::isfinite(v)) v = param->GetDefault();
-  const int i = static_cast<int>(std::trunc(v));
+  // Every path stores clamped values; the integer part stays defined regardless.
+  const double t = std::trunc(v);
+  const int i = t <= -2147483648.0 ? INT_MIN : (t >= 2147483647.0 ? INT_MAX : static_cast<int>(t));
   HandleParam(paramIdx, v, i);
 }
 
