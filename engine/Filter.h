@@ -42,7 +42,7 @@ public:
 
   double process(double x) noexcept;
   // process() on two filters, a with xa and b with xb. When both are in the
-  // same one-pole or state-variable mode the two run side by side, each lane
+  // same mode the two run side by side, each lane
   // doing exactly the operations of its own process().
   static void processPair(Filter& a, Filter& b, double xa, double xb, double& ya, double& yb) noexcept;
   double OnePole() noexcept;
@@ -96,6 +96,7 @@ private:
   }
 #if defined(__SSE2__)
   static void onePolePair(Filter& a, Filter& b, double& ya, double& yb) noexcept;
+  static void triplePolePair(Filter& a, Filter& b, double& ya, double& yb) noexcept;
   template <int Mode>
   static void zdfPair(Filter& a, Filter& b, double& ya, double& yb) noexcept;
 #endif
@@ -229,6 +230,37 @@ inline void Filter::onePolePair(Filter& a, Filter& b, double& ya, double& yb) no
   split(_mm_sub_pd(lpNew, hp), ya, yb);
 }
 
+inline void Filter::triplePolePair(Filter& a, Filter& b, double& ya, double& yb) noexcept {
+  using namespace filter_lanes;
+  const __m128d ca = _mm_min_pd(_mm_max_pd(pair(a.mCF, b.mCF), _mm_set1_pd(1e-5)), _mm_set1_pd(0.999));
+  const __m128d cb = _mm_min_pd(_mm_max_pd(pair(a.mCFHP, b.mCFHP), _mm_set1_pd(1e-5)), _mm_set1_pd(0.999));
+  // flushSubnormal: |v| < DBL_MIN gives 0 (a NaN fails the test and passes).
+  const __m128d sign = _mm_set1_pd(-0.0), tiny = _mm_set1_pd(DBL_MIN);
+  auto flush = [&](__m128d v) { return _mm_andnot_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, v), tiny), v); };
+  auto section = [](__m128d in, __m128d state, __m128d c) {
+    return _mm_add_pd(_mm_mul_pd(_mm_sub_pd(in, state), c), state);
+  };
+  const __m128d x = pair(a.mInput, b.mInput);
+  const __m128d l0 = flush(section(x, pair(a.mLPState[0], b.mLPState[0]), ca));
+  const __m128d l1 = flush(section(l0, pair(a.mLPState[1], b.mLPState[1]), ca));
+  const __m128d l2 = flush(section(l1, pair(a.mLPState[2], b.mLPState[2]), ca));
+  split(l0, a.mLPState[0], b.mLPState[0]);
+  split(l1, a.mLPState[1], b.mLPState[1]);
+  split(l2, a.mLPState[2], b.mLPState[2]);
+  __m128d v = l2;
+  const __m128d hs0 = pair(a.mHPState[0], b.mHPState[0]);
+  const __m128d h0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, hs0), cb), _mm_set1_pd(1e-11)), hs0);
+  v = _mm_sub_pd(v, h0);
+  const __m128d h1 = flush(section(v, pair(a.mHPState[1], b.mHPState[1]), cb));
+  v = _mm_sub_pd(v, h1);
+  const __m128d h2 = flush(section(v, pair(a.mHPState[2], b.mHPState[2]), cb));
+  v = _mm_sub_pd(v, h2);
+  split(h0, a.mHPState[0], b.mHPState[0]);
+  split(h1, a.mHPState[1], b.mHPState[1]);
+  split(h2, a.mHPState[2], b.mHPState[2]);
+  split(_mm_add_pd(v, _mm_set1_pd(-1e-11)), ya, yb);
+}
+
 template <int Mode>
 inline void Filter::zdfPair(Filter& a, Filter& b, double& ya, double& yb) noexcept {
   using namespace filter_lanes;
@@ -282,6 +314,7 @@ inline void Filter::processPair(Filter& a, Filter& b, double xa, double xb, doub
     b.mInput = xb;
     switch (modeA) {
       case 0: onePolePair(a, b, ya, yb); return;
+      case 1: triplePolePair(a, b, ya, yb); return;
       case 2: zdfPair<2>(a, b, ya, yb); return;
       case 3: zdfPair<3>(a, b, ya, yb); return;
       case 4: zdfPair<4>(a, b, ya, yb); return;
