@@ -6,7 +6,7 @@
 
 VKRDelays::VKRDelays(VKRDelays&& o) noexcept
     : mLength(o.mLength), mWriteIdx(o.mWriteIdx), mLastOut(o.mLastOut),
-      mValidGain(o.mValidGain), mBuffer(std::exchange(o.mBuffer, nullptr)) {}
+      mValidGain(o.mValidGain), mBuffer(std::exchange(o.mBuffer, nullptr)), mFresh(o.mFresh) {}
 
 VKRDelays& VKRDelays::operator=(VKRDelays&& o) noexcept {
   if (this != &o) {
@@ -16,6 +16,7 @@ VKRDelays& VKRDelays::operator=(VKRDelays&& o) noexcept {
     mLastOut = o.mLastOut;
     mValidGain = o.mValidGain;
     mBuffer = std::exchange(o.mBuffer, nullptr);
+    mFresh = o.mFresh;
     invalidateCursor();
   }
   return *this;

@@ -10,9 +10,10 @@
 // At mLength both reads return the oldest sample.
 //
 // clear() does not touch the samples: it rewinds the write position and masks
-// every read with a zero gain until fresh samples lie under the first
-// interpolated read, so clearing a half-million-sample line costs nothing.
+// every read that reaches samples written before it (a count of the samples
+// written since), so clearing a half-million-sample line costs nothing.
 #include <cfloat>
+#include <climits>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -42,6 +43,7 @@ public:
   void clear() noexcept {
     mWriteIdx = 0;
     mValidGain = 0.0;
+    mFresh = 0;
     mCurDist = kNoCursor;
   }
 
@@ -56,6 +58,12 @@ public:
   double* mBuffer = nullptr;  // mLength + 2 doubles; the last two are never touched
 
 private:
+  // Samples written since the last clear, up to mLength (every slot fresh).
+  // A read reaching further back is masked: the samples there were written
+  // before the clear, and a distance that grows after a clear must not bring
+  // them back. Without a clear every slot counts as fresh.
+  int mFresh = INT_MAX;
+
   // The interpolation coefficient of the last fractional part: distances often
   // stay put for thousands of samples, and the division is the read's dearest step.
   double mCoefF = 0.0;
@@ -98,6 +106,7 @@ inline void VKRDelays::WriteBuf(double x) noexcept {
   if (w >= mLength) w = 0;
   mBuffer[w] = y;
   mWriteIdx = w + 1;
+  if (mFresh < mLength) ++mFresh;
 }
 
 inline double VKRDelays::ReadFracDelay(double d) noexcept {
@@ -132,14 +141,16 @@ inline double VKRDelays::ReadFracDelay(double d) noexcept {
     mCoefF = f;
     mCoefC = (1.0 - f) / (1.0 + f);
   }
+  if (!(i < mFresh)) {
+    // Masked: the samples under the read were written before the last clear.
+    // The result is 0 (old samples may hold NaN or Inf, and NaN * 0 is NaN),
+    // and the interpolator rests.
+    mCurDist = kNoCursor;
+    mLastOut = 0.0;
+    mValidGain = 0.0;
+    return 0.0;
+  }
   if (mValidGain == 0.0) {
-    if (!(w > i)) {
-      // Masked: nothing fresh under the read yet. The result is 0 (old samples
-      // may hold NaN or Inf, and NaN * 0 is NaN), and the interpolator rests.
-      mCurDist = kNoCursor;
-      mLastOut = 0.0;
-      return 0.0;
-    }
     // The read position now lies on fresh samples. The masked reads left the
     // interpolator at rest while the samples under it were not: start it from
     // the sample before this read, else a whole distance (c = 1, a pole at half
@@ -159,6 +170,7 @@ inline double VKRDelays::ReadFracDelay(double d) noexcept {
 inline double VKRDelays::ReadIntDelay(double d) const noexcept {
   const int len = mLength;
   const int n = static_cast<int>(clampDistance(d, len));
+  if (n > mFresh) return 0.0;  // written before the last clear
   int a = mWriteIdx - n;
   if (a < 0) a += len;
   const double g = mValidGain;

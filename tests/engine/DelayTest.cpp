@@ -284,6 +284,26 @@ TEST(DelayClear, MasksOldSamplesUntilFreshDataLiesUnderTheRead) {
   EXPECT_EQ(d.ReadIntDelay(120.0), 0.25);
 }
 
+// Samples written before a clear stay hidden until they are overwritten, also
+// when the read distance grows after the first fresh read.
+TEST(DelayClear, GrowingDistanceNeverReachesSamplesFromBeforeTheClear) {
+  RunningLine line(1000.0);
+  VKRDelays& d = line.d;
+  for (int n = 0; n < 2000; ++n) { d.WriteBuf(0.75); d.ReadFracDelay(150.5); }
+  d.clear();
+  for (int n = 1; n <= 900; ++n) {
+    d.WriteBuf(0.0);
+    // The distance grows faster than the fresh region behind the write position.
+    const double dist = 100.0 + 1.5 * n;
+    EXPECT_EQ(d.ReadFracDelay(dist), 0.0) << n;
+    EXPECT_EQ(d.ReadIntDelay(dist), 0.0) << n;
+  }
+  // Once the line has been written all the way round every distance is fresh.
+  for (int n = 0; n < 1000; ++n) d.WriteBuf(0.25);
+  EXPECT_NEAR(d.ReadFracDelay(998.5), 0.25, 1e-15);
+  EXPECT_EQ(d.ReadIntDelay(998.0), 0.25);
+}
+
 // At a whole distance the interpolator (c = 1) has its pole at half the
 // sample rate: started from rest after a clear it would alternate for ever.
 TEST(DelayClear, WholeDistanceAfterClearDoesNotRing) {

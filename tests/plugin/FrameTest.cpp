@@ -483,8 +483,6 @@ TEST(Frame, KillBringsBackAPoisonedState) {
 // kill comes back when a read distance grows afterwards (a larger size, a
 // slower tempo) before the lines have been written all the way round.
 TEST(Frame, KilledAudioNeverComesBack) {
-  GTEST_SKIP() << "fault: a cleared delay line masks its reads only until the first interpolated read finds "
-                  "fresh samples; a distance that grows later reads the samples (and NaNs) written before the clear";
   struct Case {
     const char* what;
     int mode;
@@ -510,6 +508,10 @@ TEST(Frame, KilledAudioNeverComesBack) {
     if (c.poison)
       for (VKRDelays& d : p->mDelays)
         for (int i = 0; i < d.mLength; i += 7) d.mBuffer[i] = nan;
+    // The feedback of the rebuild's sample carries across by design; with no
+    // decay it is negligible, so whatever sounds below came from before the kill.
+    p.Set(kDecay, 0);
+    p.Set(kDecay2, 0);
     p->Kill();
     p.Silence(6000, 512);  // fade-out, rebuild, fade-in
     for (const auto& [idx, v] : c.grow) p.Set(idx, v);
