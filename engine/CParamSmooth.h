@@ -16,6 +16,10 @@ public:
   // Coefficients for time constant T at the current scale; the output keeps
   // gliding from where it stood.
   void setTime(double T);
+  // The same for a given scale (44100 / rate): an engine passes its own, so that
+  // another instance's reset between setting the class-wide value and this call
+  // cannot slip in.
+  void setTime(double T, double srScale);
   double step(double x) noexcept {
     mTarget = x;
     mZ = mZ * mA + x * mB;

@@ -13,7 +13,8 @@ constexpr double srScaleArr[21] = {
 }  // namespace
 
 void Filter::clear() {
-  const double sr = mSampleRate;
+  const double own = mOwnRate;
+  const double sr = own > 0.0 ? own : mSampleRate.load();
   // (sr/44100 - 1)^0.75 has no real value below 44100 Hz: the coefficients
   // there are the 44100 Hz ones.
   mRateScale = sr <= 44100.0 ? 1.0 : std::pow(sr / 44100.0 - 1.0, 0.75) + 1.0;

@@ -30,6 +30,10 @@ class Filter {
 public:
   // Sample rate of every filter in the process; clear() takes it over.
   static Relaxed<double> mSampleRate;
+  // This filter's own rate, given by its engine's reset: clear() then takes
+  // it instead of the class-wide value, which another instance at another
+  // rate may have set since. 0 follows the class-wide value.
+  void setSampleRate(double sr) noexcept { mOwnRate = sr; }
 
   // Damping and, in modes 2 to 6, output gain from resonance r (0..1) and
   // the decay s of the filter's line.
@@ -49,6 +53,7 @@ public:
   double TriplePole() noexcept;
   double ZDF() noexcept { return zdf(mMode); }
 
+  Relaxed<double> mOwnRate = 0.0;     // see setSampleRate
   Relaxed<bool> mOutsideLoop = false;  // outside a feedback loop: fixed resonance compensation
   Relaxed<int> mMode = 0;              // EFilterMode 0..6
   Relaxed<double> mTwoOverSR = 0.0;    // 2 / sample rate, set by clear

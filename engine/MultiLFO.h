@@ -21,8 +21,12 @@ public:
   // Sample rate of every oscillator in the process, read by setRate.
   static Relaxed<double> mSampleRate;
 
+  // This oscillator's own rate, given by its engine's reset; 0 follows the
+  // class-wide value, which another instance at another rate may have set since.
+  void setSampleRate(double sr) noexcept { mOwnRate = sr; }
   void setRate(double hz) noexcept {
-    const double inc = (hz + hz) / mSampleRate.load();
+    const double own = mOwnRate;
+    const double inc = (hz + hz) / (own > 0.0 ? own : mSampleRate.load());
     mPhaseInc = inc;
     const double dt = 2.9 * inc;
     mLorDt = dt < 0.08 ? dt : 0.08;
@@ -60,7 +64,8 @@ public:
   Relaxed<double> mPolOffset = 0.0; // added to the wave value
   Relaxed<double> mPolScale = 1.0;  // applied after the offset
   Relaxed<int> mShape = 0;          // ELFOWave 0..4
-  Relaxed<int> mPolarity = 0;       // ELFOPolarity last given to setPol
+  Relaxed<int> mPolarity = 0;
+  Relaxed<double> mOwnRate = 0.0;   // see setSampleRate       // ELFOPolarity last given to setPol
 
 private:
   void computeWave() noexcept;

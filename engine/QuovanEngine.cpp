@@ -89,7 +89,12 @@ QuovanEngine::SetupResult QuovanEngine::SetupSampleRate(double sr) {
   MultiLFO::mSampleRate = sr;
   const double ratio = sr / 44100.0;
   mSRRatio = ratio;
-  CParamSmooth::ParamSmoothSRscale = 44100.0 / sr;
+  const double smoothScale = 44100.0 / sr;
+  CParamSmooth::ParamSmoothSRscale = smoothScale;
+  // Each object also keeps this instance's rate, so that a later clear or rate
+  // change takes it even after another instance has reset at another rate.
+  for (auto& f : mFilters) f.setSampleRate(sr);
+  for (auto& l : mLFOs) l.setSampleRate(sr);
 
   if (mBuffersAllocated) ReleaseBuffers();
   bool allocated = true;
@@ -102,20 +107,20 @@ QuovanEngine::SetupResult QuovanEngine::SetupSampleRate(double sr) {
   mFadeInStep = 1.0 / (0.08 * sr);
   mFadeOutStep = 1.0 / (0.02 * sr);
 
-  mGainSmooth.setTime(44.1);
-  mGain2Smooth.setTime(44.1);
-  mWetSmooth.setTime(44.1);
-  mShownLFOSmooth.setTime(44.1);
-  mSize1Smooth.setTime(1323.0);
-  mSize2Smooth.setTime(1323.0);
-  mAmpLFOSmooth.setTime(1323.0);
-  mTime0Smooth.setTime(4410.0);
-  mTime1Smooth.setTime(4410.0);
-  mTime4Smooth.setTime(4410.0);
-  mTime5Smooth.setTime(4410.0);
-  mPanLFOSmooth.setTime(4410.0);
-  mFilterLFOSmooth.setTime(88.2);
-  mLevelLEDSmooth.setTime(44.1 * ratio);
+  mGainSmooth.setTime(44.1, smoothScale);
+  mGain2Smooth.setTime(44.1, smoothScale);
+  mWetSmooth.setTime(44.1, smoothScale);
+  mShownLFOSmooth.setTime(44.1, smoothScale);
+  mSize1Smooth.setTime(1323.0, smoothScale);
+  mSize2Smooth.setTime(1323.0, smoothScale);
+  mAmpLFOSmooth.setTime(1323.0, smoothScale);
+  mTime0Smooth.setTime(4410.0, smoothScale);
+  mTime1Smooth.setTime(4410.0, smoothScale);
+  mTime4Smooth.setTime(4410.0, smoothScale);
+  mTime5Smooth.setTime(4410.0, smoothScale);
+  mPanLFOSmooth.setTime(4410.0, smoothScale);
+  mFilterLFOSmooth.setTime(88.2, smoothScale);
+  mLevelLEDSmooth.setTime(44.1 * ratio, smoothScale);
 
   SetMainSize();
   mPendingClears.store(0, std::memory_order_relaxed);

@@ -631,8 +631,6 @@ TEST(Frame, EmptyBlocksRunOnlyTheBlockSteps) {
 // Two instances at different rates in one process (a host bouncing offline
 // at another rate): each keeps filters and oscillators for its own rate.
 TEST(Frame, InstancesAtDifferentRatesKeepTheirOwnRates) {
-  GTEST_SKIP() << "fault: Filter, MultiLFO and CParamSmooth keep the sample rate class-wide, so the instance "
-                  "reset last sets it for all (the others' filters and free oscillators take its rate)";
   Plug a(48000.0);
   a.Render(Noise(4800, 0.5, 1), 480);
   Plug b(96000.0);
