@@ -189,40 +189,34 @@ void QuovanEngine::ResetCFs() {
   SetHighPass(2);
 }
 
-// The one-pole high-pass coefficients of a line: left filters hp + spread,
-// right ones hp - spread, computed by the line's first filter.
-void QuovanEngine::SetHighPass(int line) {
+// Coefficients of a line's left and right filters for the position x and the
+// line's spread: left x + spread, right x - spread, computed by the line's
+// first filter (the filters of a line share one mode).
+void QuovanEngine::SetLinePair(int line, double x, Relaxed<double> Filter::*coefficient) {
+  const double spread = line == 1 ? mF1Spread : mF2Spread;
+  const Filter& first = mFilters[line == 1 ? 0 : 4];
+  const double left = first.CalcCF(x + spread);
+  const double right = first.CalcCF(x - spread);
   if (line == 1) {
-    const double hp = mF1HP, spread = mF1Spread;
-    const double left = mFilters[0].CalcCF(hp + spread);
-    const double right = mFilters[0].CalcCF(hp - spread);
-    mFilters[0].mCFHP = left;
-    mFilters[2].mCFHP = left;
-    mFilters[1].mCFHP = right;
-    mFilters[3].mCFHP = right;
+    mFilters[0].*coefficient = left;
+    mFilters[2].*coefficient = left;
+    mFilters[1].*coefficient = right;
+    mFilters[3].*coefficient = right;
   } else {
-    const double hp = mF2HP, spread = mF2Spread;
-    mFilters[4].mCFHP = mFilters[4].CalcCF(hp + spread);
-    mFilters[5].mCFHP = mFilters[4].CalcCF(hp - spread);
+    mFilters[4].*coefficient = left;
+    mFilters[5].*coefficient = right;
   }
+}
+
+// The one-pole high-pass coefficients of a line.
+void QuovanEngine::SetHighPass(int line) {
+  SetLinePair(line, line == 1 ? mF1HP : mF2HP, &Filter::mCFHP);
 }
 
 // The unmodulated cutoff coefficients of a line with its spread, for its
 // current mode (the control tick adds the filter oscillator).
 void QuovanEngine::SetLineCutoffs(int line) {
-  if (line == 1) {
-    const double cut = mF1Cut, spread = mF1Spread;
-    const double left = mFilters[0].CalcCF(cut + spread);
-    const double right = mFilters[0].CalcCF(cut - spread);
-    mFilters[0].mCF = left;
-    mFilters[2].mCF = left;
-    mFilters[1].mCF = right;
-    mFilters[3].mCF = right;
-  } else {
-    const double cut = mF2Cut, spread = mF2Spread;
-    mFilters[4].mCF = mFilters[4].CalcCF(cut + spread);
-    mFilters[5].mCF = mFilters[4].CalcCF(cut - spread);
-  }
+  SetLinePair(line, line == 1 ? mF1Cut : mF2Cut, &Filter::mCF);
 }
 
 void QuovanEngine::ClearFilters() {

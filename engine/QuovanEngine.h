@@ -172,6 +172,7 @@ public:
 private:
   static constexpr uint32_t kClearAll = 0x7Fu;  // six filters and the delay lines
 
+  void SetLinePair(int line, double x, Relaxed<double> Filter::*coefficient);
   void ServicePendingClears();
   void RepairNonFiniteState();
   void ProcessSample(double inL, double inR, double& outL, double& outR, int blockTimeMode, double ppq);
