@@ -182,7 +182,7 @@ TEST(Frame, SampleRateSetUpSizesBuffersAndConstants) {
     const Stereo out = p.Render(Noise(static_cast<size_t>(sr / 2), 0.5), 512);
     EXPECT_TRUE(AllFinite(out.l) && AllFinite(out.r));
   }
-  // The buffer sizes the Parts give at 48000 Hz (allocated: size truncated, plus one).
+  // The buffer sizes at 48000 Hz (allocated: size truncated, plus one).
   Plug p(48000.0);
   const int blocks48k[8] = {640001, 426667, 293878, 322177, 139320, 71837, 48980, 54422};
   for (int k = 0; k < 8; ++k) EXPECT_EQ(p->mDelays[k].mLength + 2, blocks48k[k]) << "line " << k;
