@@ -45,7 +45,8 @@ case "$cmd" in
     ;;
   bench)
     setup; build release
-    for b in build/release/bench/ruz_bench_*; do "$b"; done
+    export RUZERUVODO_APP_SUPPORT="${RUZERUVODO_APP_SUPPORT:-$(mktemp -d)}"
+    for b in build/release/bench/*/ruz_bench_*; do "$b"; done
     ;;
   *) echo "usage: $0 demo|test [preset]|bench|build [preset]|setup" >&2; exit 2 ;;
 esac
