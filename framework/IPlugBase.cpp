@@ -166,38 +166,25 @@ void IPlugBase::SetHostListener(RuzListenerProc proc, void* context) {
   mListenerContext = proc ? context : nullptr;
 }
 
+void IPlugBase::NotifyHost(int32_t event, int idx, double normalizedValue) {
+  RuzListenerProc proc;
+  void* context;
+  {
+    std::lock_guard<std::mutex> lock(mListenerMutex);
+    proc = mListener;
+    context = mListenerContext;
+  }
+  // Called outside the lock: the listener may call back into the plug-in.
+  if (proc) proc(context, event, idx, normalizedValue);
+}
+
 void IPlugBase::InformHostOfParamChange(int idx, double normalizedValue) {
-  RuzListenerProc proc;
-  void* context;
-  {
-    std::lock_guard<std::mutex> lock(mListenerMutex);
-    proc = mListener;
-    context = mListenerContext;
-  }
-  if (proc) proc(context, kRuzEventParamChanged, idx, normalizedValue);
+  NotifyHost(kRuzEventParamChanged, idx, normalizedValue);
 }
 
-void IPlugBase::BeginInformHostOfParamChange(int idx) {
-  RuzListenerProc proc;
-  void* context;
-  {
-    std::lock_guard<std::mutex> lock(mListenerMutex);
-    proc = mListener;
-    context = mListenerContext;
-  }
-  if (proc) proc(context, kRuzEventGestureBegin, idx, 0.0);
-}
+void IPlugBase::BeginInformHostOfParamChange(int idx) { NotifyHost(kRuzEventGestureBegin, idx, 0.0); }
 
-void IPlugBase::EndInformHostOfParamChange(int idx) {
-  RuzListenerProc proc;
-  void* context;
-  {
-    std::lock_guard<std::mutex> lock(mListenerMutex);
-    proc = mListener;
-    context = mListenerContext;
-  }
-  if (proc) proc(context, kRuzEventGestureEnd, idx, 0.0);
-}
+void IPlugBase::EndInformHostOfParamChange(int idx) { NotifyHost(kRuzEventGestureEnd, idx, 0.0); }
 
 void IPlugBase::SetParameterFromGUI(int idx, double normalizedValue) {
   IParam* param = GetParam(idx);

@@ -114,6 +114,7 @@ protected:
   WDL_Mutex mMutex;
 
 private:
+  void NotifyHost(int32_t event, int idx, double normalizedValue);
   IPlugInstanceInfo mInstanceInfo;
   std::string mEffectName, mProductName, mMfrName, mChannelIOStr;
   std::vector<std::pair<int, int>> mChannelIO;
