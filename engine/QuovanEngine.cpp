@@ -645,8 +645,7 @@ void QuovanEngine::Line1(double& outL, double& outR, int blockTimeMode) {
 // Block processing
 // ---------------------------------------------------------------------------
 
-void QuovanEngine::ProcessSample(double inL, double inR, double& outL, double& outR, int blockTimeMode,
-                                 double /*ppq*/) {
+void QuovanEngine::ProcessSample(double inL, double inR, double& outL, double& outR, int blockTimeMode) {
   // Requests from other threads, taken over at the start of a sample.
   const uint32_t requests = mFadeRequests.load(std::memory_order_acquire);
   if (requests != mFadeRequestsSeen.load(std::memory_order_relaxed)) {
@@ -805,7 +804,7 @@ __attribute__((flatten)) void QuovanEngine::ProcessBlock(double** inputs, double
   const double* inR = inputs[1];
   double* outL = outputs[0];
   double* outR = outputs[1];
-  for (int i = 0; i < frameCount; ++i) ProcessSample(inL[i], inR[i], outL[i], outR[i], blockTimeMode, ppq);
+  for (int i = 0; i < frameCount; ++i) ProcessSample(inL[i], inR[i], outL[i], outR[i], blockTimeMode);
 
   // Block end (the plug-in hands the meters to the editor afterwards).
   mLastProcessClock = static_cast<double>(std::clock());

@@ -175,7 +175,7 @@ private:
   void SetLinePair(int line, double x, Relaxed<double> Filter::*coefficient);
   void ServicePendingClears();
   void RepairNonFiniteState();
-  void ProcessSample(double inL, double inR, double& outL, double& outR, int blockTimeMode, double ppq);
+  void ProcessSample(double inL, double inR, double& outL, double& outR, int blockTimeMode);
   void Line1Input(double inL, double inR, double g1, int blockTimeMode);
   void Line2Input(double inL, double inR, double g2);
   void Line2(double& out2L, double& out2R);
