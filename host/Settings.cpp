@@ -12,10 +12,12 @@ void AddSettingsOptions(CLI::App& command, SettingsOptions& options) {
       ->allow_extra_args(false);
   command.add_option("--state-in", options.stateIn, "restore the state chunk saved in FILE (before the --set values)")
       ->type_name("FILE");
+  AddPresetOptions(command, options.presets);
 }
 
 PreparedSettings PrepareSettings(const ParamTable& table, const SettingsOptions& options) {
   PreparedSettings prepared;
+  prepared.presets = options.presets;
   for (const std::string& s : options.sets) prepared.values.push_back(ParseAssignment(table, s));
   if (!options.stateIn.empty()) {
     prepared.hasState = true;
@@ -26,7 +28,9 @@ PreparedSettings PrepareSettings(const ParamTable& table, const SettingsOptions&
 
 void ApplySettings(Instance& instance, const PreparedSettings& settings) {
   if (settings.hasState) instance.setState(settings.state);
+  ApplyPresetChoice(instance, settings.presets);
   ApplySettings(instance, settings.values);
+  ApplyPresetSave(instance, settings.presets);
 }
 
 }  // namespace host

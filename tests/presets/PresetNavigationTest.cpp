@@ -287,3 +287,32 @@ TEST_F(PresetActivation, WithARenderThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entry's preset calls refuse malformed calls and report what was read.
+TEST_F(PresetSteps, EntryCalls) {
+  File("User Presets/A.txt", Tagged(1));
+  File("User Presets/Bad.txt", "not a preset");
+  auto p = Open(false);
+  auto call = [&](int32_t what, std::initializer_list<intptr_t> args) { return p->Call(what, args); };
+  RuzPresetEntry entry{};
+  RuzPresetStatus status{};
+  EXPECT_EQ(call(kCompGetPresetEntrySelect, {0, 0}), kCompErrParam);
+  EXPECT_EQ(call(kCompGetPresetEntrySelect, {99, reinterpret_cast<intptr_t>(&entry)}), kCompErrInvalidParameter);
+  EXPECT_EQ(call(kCompStepPresetSelect, {0}), kCompErrParam);
+  EXPECT_EQ(call(kCompSavePresetSelect, {0}), kCompErrParam);
+  EXPECT_EQ(call(kCompGetPresetStatusSelect, {}), kCompErrParam);
+  const int a = (*p)->mPresetFiles[1] == "A.txt" ? 1 : 2;
+  EXPECT_EQ(call(kCompChoosePresetSelect, {3 - a}), kCompErrInvalidPropertyValue);
+  EXPECT_EQ(call(kCompChoosePresetSelect, {a}), kCompNoErr);
+  ASSERT_EQ(call(kCompGetPresetStatusSelect, {reinterpret_cast<intptr_t>(&status)}), kCompNoErr);
+  EXPECT_EQ(status.current, a);
+  EXPECT_EQ(status.numEntries, 4);
+  EXPECT_STREQ(status.name, "A");
+  ASSERT_EQ(call(kCompGetPresetEntrySelect, {3, reinterpret_cast<intptr_t>(&entry)}), kCompNoErr);
+  EXPECT_EQ(entry.kind, kRuzPresetTitle);
+  EXPECT_STREQ(entry.name, "-- Factory Presets --");
+}
+
+}  // namespace
