@@ -53,6 +53,15 @@ public:
   void DoSizeSteps(double size);
   void UpdateLFORateDisp(double value, const std::string& prefix, int syncMode);
 
+  // The editor's buttons, called on the main thread at mouse-up.
+  void StepQVpage();
+  void StepLFOpage();
+  void OpenInfo();
+  void SavePreset();
+  void DecPreset();
+  void IncPreset();
+  void DoPresetMenu();
+
   // Whether the last Reset found a usable set-up (rate accepted, buffers made).
   SetupResult LastSetupResult() const { return mLastSetup; }
 
@@ -86,7 +95,9 @@ private:
 public:
   // Text of the value display line.
   char mValueTextBuf[30] = {};
-  int mLastTouchedParam = 0;
+  // Written by knob presses on the main thread without the lock, read by the
+  // change handler on any thread.
+  Relaxed<int> mLastTouchedParam{0};
 
   int mFileType = 0, mDirType = 0;
   int mTextSize = 0, mTextYOffset = 0;
