@@ -47,11 +47,13 @@ public:
   void DoGraphics();
 
   // Value displays.
-  void UpdateParamDisplay(int paramIdx, double value, const char* format, const std::string& prefix,
-                          const std::string& suffix);
+  // They build their texts in fixed buffers: the change handler also runs on
+  // the render thread. `format` is "%.Nf"; numbers print with a point whatever
+  // the process locale.
+  void UpdateParamDisplay(int paramIdx, double value, const char* format, const char* prefix, const char* suffix);
   void UpdateSizeDisp();
   void DoSizeSteps(double size);
-  void UpdateLFORateDisp(double value, const std::string& prefix, int syncMode);
+  void UpdateLFORateDisp(double value, const char* prefix, int syncMode);
 
   // The editor's buttons, called on the main thread at mouse-up.
   void StepQVpage();
@@ -76,7 +78,7 @@ private:
   void FilterSpread(int line, double v);
   void SyncScale(int k, int i);
   void SyncMode(int k, int i);
-  void ShowValueText(const std::string& text);
+  void ShowValueText(const char* text);
 
   // Editor steps of the change handler: which controls are shown, the filter
   // labels, the Size Sync display. They act on the editor's controls.
@@ -102,7 +104,6 @@ public:
   int mFileType = 0, mDirType = 0;
   int mTextSize = 0, mTextYOffset = 0;
 
-  std::string mValueTextStr;
   std::string mPresetRoot;
   WDL_String mPresetName;
   ITimeInfo mTimeInfo;
