@@ -58,6 +58,11 @@ public:
   void DoSizeSteps(double size);
   void UpdateLFORateDisp(double value, const char* prefix, int syncMode);
 
+  // The editor's buttons, called on the main thread at mouse-up.
+  void StepQVpage();
+  void StepLFOpage();
+  void OpenInfo();
+
   // ---- presets (presets/) ----
   // Folders, the flat index and the menu model; main thread.
   int ScanPresets();
@@ -124,7 +129,9 @@ private:
 public:
   // Text of the value display line.
   char mValueTextBuf[30] = {};
-  int mLastTouchedParam = 0;
+  // Written by knob presses on the main thread without the lock, read by the
+  // change handler on any thread.
+  Relaxed<int> mLastTouchedParam{0};
 
   int mFileType = 0, mDirType = 0;
   int mTextSize = 0, mTextYOffset = 0;

@@ -92,7 +92,7 @@ TEST_F(PresetRead, Files) {
   for (const ReadCase& c : ReadCases()) {
     SCOPED_TRACE(c.what);
     File("User Presets/T.txt", c.content);
-    auto p = Open(false);
+    auto p = Open();
     ASSERT_EQ((*p)->mPresetFiles.at(1), "T.txt");
     (*p)->GetParam(kGain)->Set(kOld);
     const bool pending = (*p)->ReadPreset(1, -1);
@@ -110,7 +110,7 @@ TEST_F(PresetRead, Files) {
 TEST_F(PresetRead, RemovedAfterTheScan) {
   File("User Presets/A.txt", PresetText({{kGain, "-1.000000"}}));
   File("User Presets/B.txt", PresetText({{kGain, "-2.000000"}}));
-  auto p = Open(false);
+  auto p = Open();
   ASSERT_EQ((*p)->mNumPresets, 4);
   const int b = (*p)->mPresetFiles[1] == "B.txt" ? 1 : 2;
   std::filesystem::remove(Root() / "User Presets/B.txt");
@@ -134,7 +134,7 @@ TEST_F(PresetRead, TitlesAreNotRead) {
   File("User Presets/title", PresetText({{kGain, "-7.000000"}}));
   File("Factory Presets/title", PresetText({{kGain, "-7.000000"}}));
   Preset("Factory Presets/F.txt");
-  auto p = Open(false);
+  auto p = Open();
   ASSERT_EQ((*p)->mFactoryTitleIndex, 1);
   EXPECT_FALSE((*p)->ReadPreset(0, -1));
   EXPECT_FALSE((*p)->ReadPreset(1, -1));
@@ -165,7 +165,7 @@ using PresetWrite = PresetTree;
 
 TEST_F(PresetWrite, ExactBytesInAnyLocale) {
   Folder("User Presets");
-  auto p = Open(false);
+  auto p = Open();
   (*p).SetAll({{kGain, -10.5}, {kTimeModePU, 3}, {kLFOrate, 0.37}, {kPan1, -42}});
   const std::string expected = ExpectedBytes(**p);
   ASSERT_EQ(expected.compare(22, 19, " kGain, -10.500000\n"), 0);
@@ -190,7 +190,7 @@ TEST_F(PresetWrite, ExactBytesInAnyLocale) {
 // values as the nearest float to their six decimals.
 TEST_F(PresetWrite, RoundTrip) {
   Folder("User Presets");
-  auto p = Open(false);
+  auto p = Open();
   (*p).SetAll({{kGain, -10.5}, {kSize, 65}, {kFilter2ModePU, 5}, {kAmpLFOsyncPU, 3}});
   (*p)->GetParam(kLFOrate)->Set(123.456789);
   (*p)->GetParam(kPanLFOrate)->Set(0.01);
@@ -215,7 +215,7 @@ TEST_F(PresetWrite, FailedSaveKeepsTheOldFile) {
   File("User Presets/Old.txt", old);
   const auto path = Root() / "User Presets/Old.txt";
   auto scenario = [&] {
-    auto p = Open(false);
+    auto p = Open();
     const int before = (*p)->mNumPresets;
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit lim{200, 200};
@@ -228,7 +228,7 @@ TEST_F(PresetWrite, FailedSaveKeepsTheOldFile) {
   };
   EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
   // Nowhere to write: the same.
-  auto p = Open(false);
+  auto p = Open();
   EXPECT_FALSE((*p)->SavePresetAs((Root() / "User Presets/missing/New.txt").c_str()));
 }
 

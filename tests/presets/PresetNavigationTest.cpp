@@ -294,7 +294,7 @@ namespace {
 TEST_F(PresetSteps, EntryCalls) {
   File("User Presets/A.txt", Tagged(1));
   File("User Presets/Bad.txt", "not a preset");
-  auto p = Open(false);
+  auto p = Open();
   auto call = [&](int32_t what, std::initializer_list<intptr_t> args) { return p->Call(what, args); };
   RuzPresetEntry entry{};
   RuzPresetStatus status{};
@@ -313,6 +313,65 @@ TEST_F(PresetSteps, EntryCalls) {
   ASSERT_EQ(call(kCompGetPresetEntrySelect, {3, reinterpret_cast<intptr_t>(&entry)}), kCompNoErr);
   EXPECT_EQ(entry.kind, kRuzPresetTitle);
   EXPECT_STREQ(entry.name, "-- Factory Presets --");
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's paths: a choice in a sub-menu loads that preset; a dismissed
+// menu reads nothing, so edits made since stay.
+TEST_F(PresetSteps, MenuChoiceAndDismissal) {
+  File("User Presets/A.txt", Tagged(1));
+  File("User Presets/Pads/P1.txt", Tagged(2));
+  File("User Presets/Pads/P2.txt", Tagged(3));
+  auto p = Open();
+  IGraphics& g = OpenWindow(*p);
+  g.QueueMenuAnswer({"Pads", "P2"});
+  (*p)->DoPresetMenu();
+  const int f = (*p)->FindPresetDir((*p)->mCurrentPreset);
+  ASSERT_EQ(f, 0);
+  EXPECT_EQ((*p)->mPresetFiles[(*p)->mCurrentPreset], "P2.txt");
+  EXPECT_EQ((*p)->mCurrentFolder, 0);
+  EXPECT_EQ((*p)->GetParam(kGain)->Value(), -3.0);
+  EXPECT_STREQ((*p)->mPresetName.Get(), "P2");
+
+  (*p).Set(kGain, -9);
+  g.QueueMenuDismiss();
+  (*p)->DoPresetMenu();
+  EXPECT_EQ((*p)->GetParam(kGain)->Value(), -9.0);
+  EXPECT_EQ((*p)->mPresetFiles[(*p)->mCurrentPreset], "P2.txt");
+}
+
+// The Save button: the panel opens on the user folder with "NewPreset" and
+// "txt"; a confirmed path is written, listed, selected and loaded; a cancel
+// changes nothing.
+TEST_F(PresetSteps, SaveButton) {
+  Folder("User Presets");
+  auto p = Open();
+  IGraphics& g = OpenWindow(*p);
+  (*p).Set(kGain, -7.5);
+  const auto path = Root() / "User Presets/Saved.txt";
+  g.QueueFileAnswer(path.c_str());
+  (*p)->SavePreset();
+  ASSERT_FALSE(g.GetRequests().empty());
+  const std::string shown = g.GetRequests().back().lines.at(0);
+  EXPECT_NE(shown.find("save"), std::string::npos) << shown;
+  EXPECT_NE(shown.find((Root() / "User Presets").string()), std::string::npos) << shown;
+  EXPECT_NE(shown.find("NewPreset"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("txt"), std::string::npos) << shown;
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ((*p)->mNumPresets, 3);
+  EXPECT_EQ((*p)->mCurrentPreset, 1);
+  EXPECT_STREQ((*p)->mPresetName.Get(), "Saved");
+  EXPECT_TRUE((*p)->mPresetMenu->mMenu.IsItemChecked(1));
+
+  (*p).Set(kGain, -2);
+  g.QueueFileCancel();
+  (*p)->SavePreset();
+  EXPECT_EQ((*p)->mNumPresets, 3);
+  EXPECT_EQ((*p)->GetParam(kGain)->Value(), -2.0);
+  EXPECT_EQ(Listing("User Presets").size(), 1u);
 }
 
 }  // namespace

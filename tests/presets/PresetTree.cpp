@@ -58,14 +58,17 @@ std::vector<std::string> PresetTree::Listing(const std::string& rel) const {
   return names;
 }
 
-std::unique_ptr<Plug> PresetTree::Open(bool withMenu) {
+std::unique_ptr<Plug> PresetTree::Open() {
   auto p = std::make_unique<Plug>();
-  if (withMenu) {
-    mMenus.push_back(std::make_unique<IPresetMenu>(static_cast<IPlugBase*>(&**p), IRECT(), -1));
-    (*p)->mPresetMenu = mMenus.back().get();
-    (*p)->mNumPresets = (*p)->ScanPresets();
-  }
+  EXPECT_NE((*p)->mPresetMenu, nullptr);
   return p;
+}
+
+IGraphics& PresetTree::OpenWindow(Plug& p) {
+  IGraphics* g = p->GetGUI();
+  EXPECT_NE(g, nullptr);
+  g->OpenWindow();
+  return *g;
 }
 
 }  // namespace ruztest

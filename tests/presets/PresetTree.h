@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics/IGraphics.h"
 #include "presets/IPresetMenu.h"
 #include "tests/plugin/PlugHarness.h"
 
@@ -30,12 +31,13 @@ protected:
   // The names of a folder in the order the file system lists them.
   std::vector<std::string> Listing(const std::string& rel) const;
 
-  // A plug-in on this tree, with a preset menu control of the test's own
-  // (the editor would otherwise make it).
-  std::unique_ptr<Plug> Open(bool withMenu = true);
+  // A plug-in on this tree (its editor, preset menu included, is built but
+  // no window is open).
+  std::unique_ptr<Plug> Open();
+  // The same with the editor's window open, for the menu and the save panel.
+  IGraphics& OpenWindow(Plug& p);
 
   std::filesystem::path mDir, mRoot;
-  std::vector<std::unique_ptr<IPresetMenu>> mMenus;
 };
 
 }  // namespace ruztest
