@@ -116,7 +116,8 @@ PresetList ListPresets(const Instance& instance) {
 
 void ApplyPresetChoice(Instance& instance, const PresetOptions& options) {
   if (!options.preset.empty()) {
-    const PresetEntry& e = FindPreset(ListPresets(instance), options.preset);
+    const PresetList list = ListPresets(instance);
+    const PresetEntry& e = FindPreset(list, options.preset);
     const ComponentResult r = instance.call(kCompChoosePresetSelect, {e.index});
     if (r != kCompNoErr) throw HostError("cannot read the preset " + EntryText(e) + ": error " + ResultText(r));
   }

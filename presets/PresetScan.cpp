@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "plugin/RUZERUvodo.h"
 #include "presets/IPresetMenu.h"
 #include "presets/PresetNames.h"
