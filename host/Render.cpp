@@ -188,19 +188,31 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
       if (n <= 0) break;
     }
     for (int c = 0; c < channels; ++c) std::fill(in[c].begin() + std::min(got, n), in[c].begin() + n, 0.0);
-    while (nextEvent < automation.size() && automation[nextEvent].frame < pos + n) {
-      const ParamSetting& s = automation[nextEvent++].setting;
-      instance->setParameter(s.index, static_cast<float>(s.value));
+
+    // The block is split at each event's frame, so that automation acts on
+    // its own sample whatever the block size.
+    for (int done = 0; done < n;) {
+      const int64_t at = pos + done;
+      while (nextEvent < automation.size() && automation[nextEvent].frame <= at) {
+        const ParamSetting& s = automation[nextEvent++].setting;
+        instance->setParameter(s.index, static_cast<float>(s.value));
+      }
+      int end = n;
+      if (nextEvent < automation.size() && automation[nextEvent].frame < pos + n)
+        end = static_cast<int>(automation[nextEvent].frame - pos);
+
+      // A stopped transport stays at the start, as a host's does.
+      transport.samplePos = o.stopped ? 0.0 : static_cast<double>(at);
+      transport.ppqPos = transport.samplePos / rate * o.tempo / 60.0;
+      transport.lastBarPos = std::floor(transport.ppqPos / 4.0) * 4.0;
+
+      const double* subIn[2] = {inPtr[0] + done, channels > 1 ? inPtr[1] + done : nullptr};
+      double* subOut[2] = {outPtr[0] + done, channels > 1 ? outPtr[1] + done : nullptr};
+      auto t0 = std::chrono::steady_clock::now();
+      instance->render(subIn, subOut, channels, end - done, &transport);
+      inPlugin += std::chrono::steady_clock::now() - t0;
+      done = end;
     }
-
-    // A stopped transport stays at the start, as a host's does.
-    transport.samplePos = o.stopped ? 0.0 : static_cast<double>(pos);
-    transport.ppqPos = transport.samplePos / rate * o.tempo / 60.0;
-    transport.lastBarPos = std::floor(transport.ppqPos / 4.0) * 4.0;
-
-    auto t0 = std::chrono::steady_clock::now();
-    instance->render(inPtr, outPtr, channels, n, &transport);
-    inPlugin += std::chrono::steady_clock::now() - t0;
 
     for (int c = 0; c < channels; ++c) {
       ChannelStats& st = stats[c];

@@ -193,6 +193,14 @@ int64_t FirstAbove(const AudioInfo& a, int c, int64_t from, double threshold) {
   return -1;
 }
 
+// First frame at which two renders differ, or -1 when they are the same.
+int64_t FirstDifference(const AudioInfo& a, const AudioInfo& b) {
+  if (a.channels != b.channels || a.samples.size() != b.samples.size()) return 0;
+  for (size_t i = 0; i < a.samples.size(); ++i)
+    if (a.samples[i] != b.samples[i]) return static_cast<int64_t>(i) / a.channels;
+  return -1;
+}
+
 TEST_F(HostTest, ImpulseThroughDefaultsIsDeterministic) {
   // At the first frame (inside the fade-in every instance starts with) and half a second in.
   for (const char* signal : {"impulse", "impulse:0.5"}) {
@@ -306,6 +314,28 @@ TEST_F(HostTest, AutomationReachesTheParameter) {
   EXPECT_EQ(s.values[5], 12.5);
   EXPECT_EQ(s.values[10], 2.0);
   EXPECT_EQ(s.values[34], 6.0);
+}
+
+// Out Swap acts in the sample it is set in, so the output shows where the
+// host applied the event: at its own frame, not at the start of its block.
+TEST_F(HostTest, AutomationActsAtItsFrameWhateverTheBlockSize) {
+  WriteText(path("swap.txt"), "1.0 \"Out Swap\" 1\n");
+  const std::vector<std::string> base = {"--signal", "noise", "--seconds", "1.5"};
+  auto run = [&](const std::string& name, const std::string& block, bool automate) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"--block", block, "--out", path(name)});
+    if (automate) args.insert(args.end(), {"--automation", path("swap.txt")});
+    render(args);
+  };
+  run("plain.wav", "512", false);
+  run("one.wav", "1", true);
+  run("512.wav", "512", true);
+  run("random.wav", "random", true);
+
+  AudioInfo one = ReadAudio(path("one.wav"));
+  EXPECT_EQ(FirstDifference(ReadAudio(path("plain.wav")), one), 44100) << "the event acted at another frame";
+  EXPECT_EQ(FirstDifference(ReadAudio(path("512.wav")), one), -1) << "blocks of 512";
+  EXPECT_EQ(FirstDifference(ReadAudio(path("random.wav")), one), -1) << "random blocks";
 }
 
 // In a tempo-synced delay mode the echo lasts a share of a beat, so the
