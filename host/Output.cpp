@@ -106,7 +106,8 @@ AudioFormat AudioFormatFor(const std::string& path, int bits, int channels, int 
   std::string name;
   int major = ext.empty() ? 0 : MajorFormatFor(ext, &name);
   if (!major)
-    throw UsageError("cannot tell the audio file type of '" + path + "' from its extension; use .wav, .aiff, .flac, .caf or .w64");
+    throw UsageError("cannot tell the audio file type of '" + path +
+                     "' from its extension; valid: .wav, .aiff, .flac, .caf, .w64 or another type libsndfile writes");
   int sub = 0;
   const char* subText = "";
   switch (bits) {

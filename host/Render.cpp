@@ -106,7 +106,7 @@ std::string Decibels(double linear) {
 }
 
 void CheckNumber(double v, double lo, double hi, const std::string& option, const std::string& what) {
-  if (!std::isfinite(v) || v < lo || v > hi) throw UsageError(option + " must be " + what);
+  if (!std::isfinite(v) || v < lo || v > hi) throw UsageError(option + " must be " + what + ", not " + FormatNumber(v));
 }
 
 int RunRender(const RenderOptions& o, const HostContext& ctx) {
@@ -121,9 +121,11 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
     throw UsageError("--channels must be 1 or 2, not " + std::to_string(o.channels));
   if (rateGiven) {
     CheckNumber(o.rate, 8000.0, 768000.0, "--rate", "a sample rate from 8000 to 768000 Hz");
-    if (o.rate != std::floor(o.rate)) throw UsageError("--rate must be a whole number of Hz");
+    if (o.rate != std::floor(o.rate))
+      throw UsageError("--rate must be a whole number of Hz from 8000 to 768000, not " + FormatNumber(o.rate));
   }
-  if (secondsGiven) CheckNumber(o.seconds, 1e-6, kMaxSeconds, "--seconds", "above 0 and at most 86400");
+  if (secondsGiven && !(o.seconds > 0.0 && o.seconds <= kMaxSeconds))
+    throw UsageError("--seconds must be above 0 and at most 86400, not " + FormatNumber(o.seconds));
   CheckNumber(o.tail, 0.0, kMaxSeconds, "--tail", "from 0 to 86400 seconds");
   CheckNumber(o.tempo, 1.0, 999.0, "--tempo", "from 1 to 999 beats per minute");
   int fixedBlock = ParseBlock(o.block);
@@ -136,6 +138,9 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
   } else {
     double rate = rateGiven ? o.rate : 44100.0;
     double seconds = secondsGiven ? o.seconds : DefaultSignalSeconds(o.signal);
+    if (std::llround(seconds * rate) < 1)
+      throw UsageError("--seconds " + FormatNumber(seconds) + " rounds to no frame at " + FormatNumber(rate) +
+                       " Hz; valid: from one frame (1/" + FormatNumber(rate) + " s) to 86400 seconds");
     source = MakeSignal(o.signal, rate, channelsGiven ? o.channels : 2, seconds);
   }
   const int channels = source->channels();
@@ -241,8 +246,9 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
 
   size_t skipped = automation.size() - nextEvent;
   if (skipped > 0)
-    std::fprintf(stderr, "warning: %zu automation event%s after the end of the render %s not applied\n", skipped,
-                 skipped == 1 ? "" : "s", skipped == 1 ? "was" : "were");
+    std::fprintf(stderr, "warning: %s: %zu automation event%s after the end of the render (%s s) %s not applied\n",
+                 o.automation.c_str(), skipped, skipped == 1 ? "" : "s",
+                 FormatNumber(static_cast<double>(total) / rate).c_str(), skipped == 1 ? "was" : "were");
 
   double seconds = static_cast<double>(total) / rate;
   double cpu = std::chrono::duration<double>(inPlugin).count();

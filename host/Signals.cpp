@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/HostError.h"
+#include "host/Params.h"
 
 namespace host {
 namespace {
@@ -258,9 +259,10 @@ std::unique_ptr<Source> MakeSignal(const std::string& spec, double rate, int cha
     std::string atText = spec.substr(8);
     char* end = nullptr;
     double at = std::strtod(atText.c_str(), &end);
-    if (atText.empty() || *end != '\0' || !std::isfinite(at) || at < 0.0 || at >= seconds)
+    if (atText.empty() || *end != '\0' || !std::isfinite(at) || at < 0.0 || at >= seconds ||
+        std::llround(at * rate) >= frames)
       throw UsageError("--signal impulse:S needs a time from 0 to below the length of the signal (" +
-                       std::to_string(seconds) + " s), got '" + atText + "'");
+                       FormatNumber(seconds) + " s), got '" + atText + "'");
     return std::make_unique<Impulse>("impulse at " + atText + " s", rate, channels, frames,
                                      static_cast<int64_t>(std::llround(at * rate)));
   }
