@@ -44,11 +44,11 @@ public:
   AudioWriter(const std::string& path, const AudioFormat& format, int channels, int rate);
   ~AudioWriter();
   void write(const double* const* channels, int frames);  // throws HostError
+  void flush();  // writes what is buffered; throws HostError
   void commit();
 
 private:
   static constexpr int kBufferFrames = 16384;
-  void flush();
 
   std::string mPath;
   TempFile mTemp;

@@ -179,7 +179,11 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
   transport.playing = o.stopped ? 0 : 1;
 
   Progress progress(total);
-  std::chrono::steady_clock::duration inPlugin{};
+  // The host's own work (reading, converting, writing) is the time between
+  // render calls, measured on the same clock as the plug-in's.
+  using Clock = std::chrono::steady_clock;
+  Clock::duration inPlugin{}, inHost{};
+  Clock::time_point hostSince = Clock::now();
   size_t nextEvent = 0;
   bool inputDone = false;
   for (int64_t pos = 0; pos < total;) {
@@ -213,9 +217,11 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
 
       const double* subIn[2] = {inPtr[0] + done, channels > 1 ? inPtr[1] + done : nullptr};
       double* subOut[2] = {outPtr[0] + done, channels > 1 ? outPtr[1] + done : nullptr};
-      auto t0 = std::chrono::steady_clock::now();
+      const Clock::time_point t0 = Clock::now();
+      inHost += t0 - hostSince;
       instance->render(subIn, subOut, channels, end - done, &transport);
-      inPlugin += std::chrono::steady_clock::now() - t0;
+      hostSince = Clock::now();
+      inPlugin += hostSince - t0;
       done = end;
     }
 
@@ -235,6 +241,8 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
     pos += n;
     progress.update(pos);
   }
+  writer.flush();
+  inHost += Clock::now() - hostSince;
   progress.finish();
   if (Interrupted()) throw HostError("interrupted; " + o.out + " was not written", kExitInterrupted);
 
@@ -266,8 +274,10 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
     if (st.nonFinite) std::printf(", %lld non-finite samples", static_cast<long long>(st.nonFinite));
     std::printf("\n");
   }
+  double hostCpu = std::chrono::duration<double>(inHost).count();
   if (cpu > 0.0)
-    std::printf("real-time factor: %.1f (%.3f s in the plug-in for %.3f s of audio)\n", seconds / cpu, cpu, seconds);
+    std::printf("real-time factor: %.1f (%.3f s in the plug-in, %.3f s in the host's own work, for %.3f s of audio)\n",
+                seconds / cpu, cpu, hostCpu, seconds);
   else
     std::printf("real-time factor: n/a (no time measured)\n");
   return kExitOk;

@@ -233,6 +233,8 @@ TEST_F(HostTest, SummaryReportsFramesChannelsAndLevels) {
   EXPECT_NE(r.out.find("channel 2 (right): peak"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("RMS"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("real-time factor"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" s in the plug-in, "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" s in the host's own work, for 1.000 s of audio"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "") << "no progress bar or warning when stderr is not a terminal";
 }
 
