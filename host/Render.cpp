@@ -93,10 +93,50 @@ private:
   Clock::time_point mStart = Clock::now(), mLast{};
 };
 
+// Peak and sum of squares of one channel's finite samples, and the count of
+// the others.
 struct ChannelStats {
   double peak = 0.0, sumSquares = 0.0;
   int64_t nonFinite = 0;
+  void add(const double* x, int n);
 };
+
+void ChannelStats::add(const double* x, int n) {
+  // Two pairs of lanes without a test per sample (GCC and Clang vectors:
+  // the compiler does not pair a reduction of doubles on its own); only a
+  // block whose sum is not finite is gone through again sample by sample,
+  // to leave its non-finite samples out.
+  using Pair = double __attribute__((vector_size(16)));
+  Pair peaks[2] = {}, sums[2] = {};
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int k = 0; k < 2; ++k) {
+      Pair a = {std::fabs(x[i + 2 * k]), std::fabs(x[i + 2 * k + 1])};
+      peaks[k] = a > peaks[k] ? a : peaks[k];
+      sums[k] += a * a;
+    }
+  double top = std::max(std::max(peaks[0][0], peaks[0][1]), std::max(peaks[1][0], peaks[1][1]));
+  double sum = (sums[0][0] + sums[0][1]) + (sums[1][0] + sums[1][1]);
+  for (; i < n; ++i) {
+    double a = std::fabs(x[i]);
+    top = std::max(top, a);
+    sum += a * a;
+  }
+  if (!std::isfinite(sum)) {
+    top = sum = 0.0;
+    for (i = 0; i < n; ++i) {
+      double a = std::fabs(x[i]);
+      if (!std::isfinite(a)) {
+        ++nonFinite;
+        continue;
+      }
+      top = std::max(top, a);
+      sum += a * a;
+    }
+  }
+  peak = std::max(peak, top);
+  sumSquares += sum;
+}
 
 std::string Decibels(double linear) {
   if (linear <= 0.0) return "-inf";
@@ -225,18 +265,7 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
       done = end;
     }
 
-    for (int c = 0; c < channels; ++c) {
-      ChannelStats& st = stats[c];
-      for (int i = 0; i < n; ++i) {
-        double v = out[c][i];
-        if (!std::isfinite(v)) {
-          ++st.nonFinite;
-          continue;
-        }
-        st.peak = std::max(st.peak, std::fabs(v));
-        st.sumSquares += v * v;
-      }
-    }
+    for (int c = 0; c < channels; ++c) stats[c].add(outPtr[c], n);
     writer.write(outPtr, n);
     pos += n;
     progress.update(pos);
