@@ -162,12 +162,21 @@ private:
   static double PluckAt(double hz, double t) {
     const double length = 1.5;
     if (t < 0.0 || t >= length) return 0.0;
-    double env = (1.0 - std::exp(-t / 0.002)) * std::exp(-4.0 * t);
+    // Past 76 ms the attack's exponential is below half a unit in the last place of 1.
+    double env = (t < 0.076 ? 1.0 - std::exp(-t / 0.002) : 1.0) * std::exp(-4.0 * t);
     if (t > length - 0.1) env *= (length - t) / 0.1;  // no click at the cut
-    double v = 0.0, amp = 1.0;
+    // The six harmonics' decays are powers of the first's and their sines
+    // follow from the first's by sin(kx) = 2 cos(x) sin((k-1)x) - sin((k-2)x):
+    // one exponential, one sine and one cosine for all six.
+    const double decay1 = std::exp(-1.5 * t), phase = kTwoPi * hz * t, twoCos = 2.0 * std::cos(phase);
+    double v = 0.0, amp = 1.0, decay = 1.0, sine = std::sin(phase), sineBefore = 0.0;
     for (int k = 1; k <= 6; ++k) {
-      v += amp * std::exp(-1.5 * k * t) * std::sin(kTwoPi * hz * k * t);
+      decay *= decay1;
+      v += amp * decay * sine;
       amp *= 0.6;
+      const double next = twoCos * sine - sineBefore;
+      sineBefore = sine;
+      sine = next;
     }
     return 0.22 * env * v;
   }
@@ -188,8 +197,9 @@ private:
     if (t < 0.0 || t >= dur + release) return 0.0;
     double env = std::min(1.0, t / 0.03);
     if (t > dur) env *= 1.0 - (t - dur) / release;
-    double p = kTwoPi * hz * t;
-    return env * (std::sin(p) + 0.4 * std::sin(2.0 * p) + 0.2 * std::sin(3.0 * p));
+    // sin 2p = 2 sin p cos p, sin 3p = sin p (3 - 4 sin^2 p).
+    const double p = kTwoPi * hz * t, s = std::sin(p), c = std::cos(p);
+    return env * (s + 0.4 * (2.0 * s * c) + 0.2 * (s * (3.0 - 4.0 * s * s)));
   }
 
 };
