@@ -381,7 +381,7 @@ TEST(ParamChange, FilterModeSwitchToOnePoleStaysQuiet) {
       p.RenderBlock(&in.l[pos], &in.r[pos], &out.l[pos], &out.r[pos], 50);
     }
     const size_t from = static_cast<size_t>(c.switchAfter);
-    EXPECT_LT(std::fmax(MaxAbs(out.l, from), MaxAbs(out.r, from)), 0.5);
+    EXPECT_LT(MaxAbs(out, from), 0.5);
     EXPECT_TRUE(AllFinite(out.l) && AllFinite(out.r));
   }
 }
