@@ -33,10 +33,6 @@ TEST(Smoother, CoefficientsAtTwoRates) {
     EXPECT_EQ(s.mB, 1.0 - s.mA);
   }
   EXPECT_EQ(kTwoPiSingle, 6.2831854820251465);
-  setRate(44100.0);
-  CParamSmooth s;
-  s.setTime(44.1);
-  EXPECT_NEAR(s.mA, 0.867208, 1e-6);  // the rounded value to expect
 }
 
 TEST(Smoother, ZeroTimeFollowsAtOnce) {

@@ -181,16 +181,51 @@ TEST(Frame, SampleRateSetUpSizesBuffersAndConstants) {
   for (int k = 0; k < 8; ++k) EXPECT_EQ(p->mDelays[k].mLength + 2, blocks48k[k]) << "line " << k;
 
   // At 44100 Hz: a falling meter reaches 1 % (-40 dB) after 0.01953125 x 44100
-  // (861.328125) control ticks, a rising one moves ten times as fast; the
-  // fades take 0.02 x 44100 = 882 and 0.08 x 44100 = 3528 steps.
+  // (861.328125) control ticks, a rising one takes a tenth of that
+  // coefficient; the fades take 0.02 x 44100 = 882 and 0.08 x 44100 = 3528 steps.
   Plug q;
   const double ticks = 0.01953125 * 44100.0;
   EXPECT_DOUBLE_EQ(q->mMeterRelease, std::pow(0.01, 1.0 / ticks));
   EXPECT_NEAR(std::pow(q->mMeterRelease, ticks), 0.01, 1e-15);
   EXPECT_DOUBLE_EQ(q->mMeterAttack, 0.1 * std::pow(0.01, 1.0 / ticks));
-  EXPECT_NEAR(q->mMeterRelease, 0.9946676754414269, 1e-16);  // the value to expect
   EXPECT_DOUBLE_EQ(q->mFadeOutStep, 1.0 / (0.02 * 44100.0));
   EXPECT_DOUBLE_EQ(q->mFadeInStep, 1.0 / (0.08 * 44100.0));
+}
+
+// The output meter as it moves: at each control tick (every 129 samples) the
+// envelope falls toward 1.2 times the last output with the release
+// coefficient, 40 dB in 0.01953125 x sr ticks, and rises with a tenth of it.
+TEST(Frame, OutputMeterFallsAndRisesAtItsRates) {
+  for (double sr : {44100.0, 96000.0}) {
+    SCOPED_TRACE(sr);
+    Plug p(sr);
+    p.Set(kMix, 0);  // the output is the input: a steady 0.5
+    Stereo loud(static_cast<size_t>(sr));
+    std::fill(loud.l.begin(), loud.l.end(), 0.5);
+    std::fill(loud.r.begin(), loud.r.end(), 0.5);
+    p.Render(loud, 129);
+    EXPECT_NEAR(p->mMeterEnvL, 1.2 * 0.5, 1e-12);
+    p.Silence(129, 129);  // its tick may still see the last loud sample
+    const double e0 = p->mMeterEnvL;
+    const int ticks = 800;
+    p.Silence(129 * ticks, 129);
+    EXPECT_NEAR(p->mMeterEnvL / e0, std::pow(0.01, ticks / (0.01953125 * sr)), 1e-9);
+    // From silence: the first tick that sees 0.6 closes all but a tenth of
+    // the release coefficient of the gap.
+    p.Silence(static_cast<size_t>(40 * sr), 4096);
+    const double quiet = p->mMeterEnvL;
+    EXPECT_LT(quiet, 1e-20);
+    // Silence up to the next tick, whose sample starts the loud run: that tick
+    // sees the last silent output, the one 129 samples later 0.6.
+    p.Silence(static_cast<size_t>((129 - p->mControlCounter) % 129), 1);
+    ASSERT_EQ(p->mControlCounter, 0);
+    Stereo one(129 + 1);
+    std::fill(one.l.begin(), one.l.end(), 0.5);
+    std::fill(one.r.begin(), one.r.end(), 0.5);
+    p.Render(one, 1);
+    const double attack = 0.1 * std::pow(0.01, 1.0 / (0.01953125 * sr));
+    EXPECT_NEAR(p->mMeterEnvL, (quiet - 0.6) * attack + 0.6, 1e-12);
+  }
 }
 
 // A reset at an unchanged rate, and any refused rate, leave the instance

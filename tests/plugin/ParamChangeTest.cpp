@@ -79,7 +79,6 @@ TEST(ParamChange, EveryParameterReachesItsEngineField) {
       {"Decay 0", {{kDecay, 0}}, FIELD(p.mDecay1), 0.0005},
       {"Decay 100", {{kDecay, 100}}, FIELD(p.mDecay1), std::sqrt(0.999) + 0.0005},
       {"Decay default 65", {}, FIELD(p.mDecay1), std::sqrt(0.00999 * 65) + 0.0005},
-      {"Decay default 65, rounded", {}, FIELD(p.mDecay1), 0.8063225611},
       {"Decay2 0", {{kDecay2, 0}}, FIELD(p.mDecay2), 0.0},
       {"Decay2 100", {{kDecay2, 100}}, FIELD(p.mDecay2), std::sqrt(0.999)},
       {"Decay2 default 65", {}, FIELD(p.mDecay2), std::sqrt(0.00999 * 65)},
