@@ -112,7 +112,7 @@ const std::vector<Row>& Table() {
   return rows;
 }
 
-class ValueTexts : public ::testing::Test {
+class HostTexts : public ::testing::Test {
 protected:
   void SetUp() override {
     ruztest::UseTemporaryAppSupport();
@@ -134,7 +134,7 @@ protected:
   void* mStorage = nullptr;
 };
 
-TEST_F(ValueTexts, EveryParameterShowsTheTextsOfTheTable) {
+TEST_F(HostTexts, EveryParameterShowsTheTextsOfTheTable) {
   ASSERT_EQ(Table().size(), 58u);
   for (const Row& row : Table()) {
     SCOPED_TRACE(row.name);
