@@ -23,6 +23,15 @@ void UseTemporaryAppSupport() {
   });
 }
 
+ComponentResult CallEntry(void* storage, int32_t what, std::initializer_list<intptr_t> args) {
+  ComponentParameters p{};
+  p.what = what;
+  p.paramSize = static_cast<int32_t>(args.size());
+  int k = 0;
+  for (intptr_t a : args) p.params[k++] = a;
+  return IPlugAU::IPlugAUEntry(&p, storage);
+}
+
 Plug::Plug(double sampleRate) {
   UseTemporaryAppSupport();
   // The editor's loader looks beside the program for the bitmaps; point it at the generated ones.

@@ -21,6 +21,10 @@ struct Stereo {
   size_t size() const { return l.size(); }
 };
 
+// A component call straight to the entry, on an instance the entry opened
+// (storage), or with a null storage for open itself.
+ComponentResult CallEntry(void* storage, int32_t what, std::initializer_list<intptr_t> args);
+
 class Plug {
 public:
   // A fresh instance; a rate other than the framework's initial 44100 Hz is
