@@ -166,8 +166,8 @@ TEST(Frame, SampleRateSetUpSizesBuffersAndConstants) {
     }
     // The sizes of the host's initialize follow the new ratio.
     ASSERT_EQ(p.Call(kCompInitializeSelect, {}), kCompNoErr);
-    EXPECT_NEAR(p->mSize1Target, 3.2 * sr / 44100.0, 1e-12);
-    EXPECT_NEAR(p->mSize2Target, 3.5 * sr / 44100.0, 1e-12);
+    EXPECT_NEAR(p->mSize1Target, (0.3 + 0.01 * 50) * 4 * (sr / 44100.0), 1e-12);
+    EXPECT_NEAR(p->mSize2Target, (0.01 * 50 + 0.2) * 5 * (sr / 44100.0), 1e-12);
 
     // The largest sizes at this rate stay inside the buffers.
     p.SetAll({{kSize, 100}, {kSize2, 100}, {kLFOdep, 100}, {kTimeLFOtargetPU, 4}, {kQV2InputPU, 1},
