@@ -354,8 +354,10 @@ TEST(Threads, ValuesAndTextsFromOtherThreadsWhileDrawing) {
     }
     lastHandler = i - 1;
   });
+  // Draw while both writers are under way: each pass finds something to draw.
+  while (meterWrites.load() < 100 || handlerWrites.load() < 100) g->RedrawPass();
   int drawn = 0;
-  for (int pass = 0; pass < 300 || meterWrites.load() < 100 || handlerWrites.load() < 100; ++pass)
+  for (int pass = 0; pass < 300; ++pass)
     if (!g->RedrawPass().Empty()) ++drawn;
   stop = true;
   render.join();
