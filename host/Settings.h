@@ -27,14 +27,15 @@ struct PreparedSettings {
   bool hasState = false;
   std::vector<uint8_t> state;
   PresetOptions presets;
+  std::string stateWarning;  // what an incomplete state left out, "" for a complete one
 };
 
 // Parses the --set values and reads the state file; throws before anything
 // is applied, so that a bad setting never half-configures an instance.
 PreparedSettings PrepareSettings(const ParamTable& table, const SettingsOptions& options);
 
-// In order: the state (when given), the preset and its steps, the values,
-// then the preset save.
+// In order: the state (when given, warning on standard error when it is
+// incomplete), the preset and its steps, the values, then the preset save.
 void ApplySettings(Instance& instance, const PreparedSettings& settings);
 
 }  // namespace host
