@@ -251,4 +251,11 @@ void RUZERUvodo::EditorSetIndicator(IBitmapControl*, double) {}
 void RUZERUvodo::EditorSizeKnobSteps(double, double) {}
 void RUZERUvodo::EditorShowValueText(const char*) {}
 void RUZERUvodo::EditorShowPresetName(const char*) {}
-void RUZERUvodo::EditorSaveButtonRedrawAgain() {}
+void RUZERUvodo::EditorSaveButtonRedrawAgain() {
+  if (mSaveButton) mSaveButton->Redraw();
+}
+void RUZERUvodo::EditorPresetNameRedrawAgain() {
+  if (!mPresetNameText) return;
+  mPresetNameText->SetDirty(true);
+  mPresetNameText->Redraw();
+}

@@ -121,7 +121,9 @@ private:
   void EditorSizeKnobSteps(double steps, double exponent);
   void EditorShowValueText(const char* text);
   void EditorShowPresetName(const char* text);
+  // The preset bar's controls stay dirty for one more redraw pass.
   void EditorSaveButtonRedrawAgain();
+  void EditorPresetNameRedrawAgain();
   // Reads the current preset and activates it at once when the audio is idle.
   bool LoadCurrentPreset();
   int SteppedPresetIndex(int direction) const;  // the arrows' next index: 1 next, -1 previous

@@ -72,6 +72,7 @@ bool RUZERUvodo::SavePresetAs(const char* path) {
   const std::string fileName = sep == std::string::npos ? fullPath : fullPath.substr(sep + mPathSeparator.size());
   const std::string shown = presetnames::WithoutExtension(fileName);
   EditorShowPresetName(shown.c_str());
+  EditorPresetNameRedrawAgain();
   mNumPresets = ScanPresets();
 
   // The saved file itself, not another preset of the same file name.

@@ -88,6 +88,7 @@ bool RUZERUvodo::ActivatePreset(bool renderThread) {
   if (mPresetPending) {
     mPresetName.Set(mPendingPresetName);
     EditorShowPresetName(mPresetName.Get());
+    EditorPresetNameRedrawAgain();
     OnParamReset();
     RedrawParamControls();
     mPresetPending = false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "editor/RUZERUvodo_ctrls.h"
 #include "tests/presets/PresetTree.h"
 
 namespace {
@@ -365,6 +366,8 @@ TEST_F(PresetSteps, SaveButton) {
   EXPECT_EQ((*p)->mCurrentPreset, 1);
   EXPECT_STREQ((*p)->mPresetName.Get(), "Saved");
   EXPECT_TRUE((*p)->mPresetMenu->mMenu.IsItemChecked(1));
+  EXPECT_TRUE((*p)->mSaveButton->GetRedraw());
+  EXPECT_TRUE((*p)->mPresetNameText->GetRedraw());
 
   (*p).Set(kGain, -2);
   g.QueueFileCancel();
