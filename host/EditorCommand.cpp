@@ -300,7 +300,8 @@ int RunEditor(const EditorOptions& o, const HostContext& ctx) {
     }
   }
   {
-    // Released before the calls below: the plug-in takes its own lock around them.
+    // Held only for the list: the calls below take the plug-in's lock, under
+    // which the plug-in calls the listener that takes this one.
     std::lock_guard<std::mutex> hold(notes->lock);
     std::printf("host notifications:%s\n", notes->events.empty() ? " none" : "");
     for (const auto& e : notes->events) {

@@ -354,15 +354,21 @@ TEST(Threads, ValuesAndTextsFromOtherThreadsWhileDrawing) {
     }
     lastHandler = i - 1;
   });
-  // Draw while both writers are under way: each pass finds something to draw.
+  // Draw while both writers are under way. Before each counted pass the meter's
+  // writer has begun a new value after the pass before ended, so every one of
+  // them finds something to draw.
   while (meterWrites.load() < 100 || handlerWrites.load() < 100) g->RedrawPass();
   int drawn = 0;
-  for (int pass = 0; pass < 300; ++pass)
+  const int passes = 50;
+  for (int pass = 0; pass < passes; ++pass) {
+    const int before = meterWrites.load();
+    while (meterWrites.load() < before + 2) std::this_thread::yield();
     if (!g->RedrawPass().Empty()) ++drawn;
+  }
   stop = true;
   render.join();
   handler.join();
-  EXPECT_GT(drawn, 0);
+  EXPECT_EQ(drawn, passes);
   ASSERT_GE(lastMeter, 0);
   ASSERT_GE(lastHandler, 0);
   EXPECT_EQ(meter->GetValue(), (lastMeter % 100) / 99.0);
