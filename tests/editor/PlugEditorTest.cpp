@@ -96,6 +96,11 @@ TEST_F(PlugEditorFixture, BoundControlsHoldTheirParametersDefaults) {
     EXPECT_EQ(c.c->GetDefaultValue(), c.v) << c.c->ParamIdx();
   }
   EXPECT_EQ(p->mMeterL->GetDefaultValue(), -1.0);  // no parameter: nothing pushed
+  char text[64];
+  p->mValueText->GetText(text, sizeof text);
+  EXPECT_STREQ(text, " ");
+  p->mPresetNameText->GetText(text, sizeof text);
+  EXPECT_STREQ(text, "default");
   const IText& style = p->mValueText->GetIText();
   EXPECT_STREQ(style.mFont, "Arial");
   EXPECT_EQ(style.mSize, 12);
