@@ -312,6 +312,10 @@ int RunEditor(const EditorOptions& o, const HostContext& ctx) {
     view->check(view->call(kViewGetControlSelect, {i, reinterpret_cast<intptr_t>(&c), 0}), "a control");
     controlList.push_back(c);
   }
+  // Read before the notifications are locked below: the plug-in takes its own
+  // lock for each value, and its handler informs the listener under that lock.
+  std::vector<float> finalValues;
+  for (int i = 0; o.values && i < table.size(); ++i) finalValues.push_back(instance.getParameter(i));
   const std::vector<std::string> texts = view->list(kViewGetTextSelect);
   const std::vector<std::string> requests = view->list(kViewGetRequestSelect);
   const std::vector<std::string> errors = view->list(kViewGetErrorSelect);
@@ -348,8 +352,8 @@ int RunEditor(const EditorOptions& o, const HostContext& ctx) {
   }
   if (o.values) {
     std::printf("values:\n");
-    for (int i = 0; i < table.size(); ++i)
-      std::printf("  %s = %s\n", table.describe(i).c_str(), FloatText(instance.getParameter(i)).c_str());
+    for (size_t i = 0; i < finalValues.size(); ++i)
+      std::printf("  %s = %s\n", table.describe(static_cast<int>(i)).c_str(), FloatText(finalValues[i]).c_str());
   }
   for (const std::string& e : errors) std::fprintf(stderr, "warning: editor: %s\n", e.c_str());
   return kExitOk;
