@@ -1,6 +1,8 @@
 // The plug-in's editor: the surface with its background, bitmaps and 104
 // controls in their stacking order, and the editor steps of the change
 // handler, which act on those controls.
+#include <string>
+
 #include "editor/RUZERUvodo_ctrls.h"
 #include "framework/graphics/IGraphics.h"
 #include "plugin/RUZERUvodo.h"
