@@ -1,9 +1,9 @@
 // The member functions that the editor's buttons call at mouse-up, on the
-// main thread: the page steppers, the information page and the preset bar.
+// main thread: the page steppers and the information page (the preset bar's
+// are with the presets).
 #include "framework/graphics/IControl.h"
 #include "framework/graphics/IGraphics.h"
 #include "plugin/RUZERUvodo.h"
-#include "presets/IPresetMenu.h"
 
 namespace {
 
@@ -37,9 +37,3 @@ void RUZERUvodo::StepLFOpage() {
 void RUZERUvodo::OpenInfo() {
   if (IGraphics* g = GetGUI<IGraphics>()) g->OpenURL(kMakerInfoURL, nullptr, nullptr, nullptr);
 }
-
-// The preset bar.
-void RUZERUvodo::SavePreset() {}
-void RUZERUvodo::DecPreset() {}
-void RUZERUvodo::IncPreset() {}
-void RUZERUvodo::DoPresetMenu() { mPresetMenu->doPopupMenu(); }

@@ -354,3 +354,9 @@ void RUZERUvodo::EditorShowValueText(const char* text) {
 void RUZERUvodo::EditorShowPresetName(const char* text) {
   if (mPresetNameText) mPresetNameText->SetTextFromPlug(text);
 }
+
+// After the save panel, whose modal wait keeps the button drawn pressed, the
+// button is drawn released once more.
+void RUZERUvodo::EditorSaveButtonRedrawAgain() {
+  if (mSaveButton) mSaveButton->Redraw();
+}
