@@ -14,6 +14,7 @@
 #include "host/Instance.h"
 #include "host/Params.h"
 #include "host/Settings.h"
+#include "host/Signals.h"
 
 namespace host {
 namespace {
@@ -22,6 +23,8 @@ struct EditorOptions {
   std::string png, events;
   SettingsOptions settings;
   bool controls = false, values = false;
+  double rate = 44100.0;
+  int block = 512;
 };
 
 // What the plug-in told its host, in order.
@@ -136,12 +139,28 @@ const char* kScriptHelp =
     "  tick [N]                  N redraw passes of the editor's timer (default 1)\n"
     "  menu TEXT [TEXT...]       answer for the next menu: item texts from the root down (#n: item n)\n"
     "  menu-dismiss | file PATH | file-cancel | url record|fail|launch\n"
-    "  set PARAM=VALUE           host automation | snapshot FILE   the window's pixels now";
+    "  set PARAM=VALUE           host automation | snapshot FILE   the window's pixels now\n"
+    "  render SIGNAL SECONDS     the signal (demo, impulse, impulse:S, silence, noise, sine:HZ, dc:LEVEL)\n"
+    "                            through the plug-in in blocks of --block frames at --rate";
 
 // Runs one action; with no view, only checks it (the whole script is checked
 // before the instance sees any of it).
+// Renders `seconds` of a built-in signal through the instance in blocks, as
+// a host's render thread would while the editor is open.
+void RenderSignal(Instance& instance, Source& source, int block) {
+  std::vector<std::vector<double>> in(2, std::vector<double>(static_cast<size_t>(block))),
+      out(2, std::vector<double>(static_cast<size_t>(block)));
+  double* inPtr[2] = {in[0].data(), in[1].data()};
+  double* outPtr[2] = {out[0].data(), out[1].data()};
+  for (;;) {
+    const int n = source.read(inPtr, block);
+    if (n <= 0) break;
+    instance.render(inPtr, outPtr, 2, n, nullptr);
+  }
+}
+
 void RunAction(const std::vector<std::string>& w, const std::string& where, View* view, Instance& instance,
-               const ParamTable& table) {
+               const ParamTable& table, const EditorOptions& o) {
   const std::string& a = w[0];
   auto need = [&](size_t lo, size_t hi) {
     if (w.size() < lo || w.size() > hi) throw UsageError(where + ": wrong number of words for '" + a + "'");
@@ -207,6 +226,19 @@ void RunAction(const std::vector<std::string>& w, const std::string& where, View
       throw UsageError(where + ": " + e.what());
     }
     if (view) instance.setParameter(s.index, static_cast<float>(s.value));
+  } else if (a == "render") {
+    need(3, 3);
+    char* end = nullptr;
+    const double seconds = std::strtod(w[2].c_str(), &end);
+    if (w[2].empty() || *end != '\0' || !(seconds > 0.0) || seconds > 3600.0)
+      throw UsageError(where + ": SECONDS must be a number above 0 and at most 3600, not '" + w[2] + "'");
+    std::unique_ptr<Source> source;
+    try {
+      source = MakeSignal(w[1], o.rate, 2, seconds);
+    } catch (const UsageError& e) {
+      throw UsageError(where + ": " + e.what());
+    }
+    if (view) RenderSignal(instance, *source, o.block);
   } else if (a == "snapshot") {
     need(2, 2);
     if (view) view->snapshot(w[1]);
@@ -256,9 +288,9 @@ int RunEditor(const EditorOptions& o, const HostContext& ctx) {
   std::vector<std::string> wheres;
   std::vector<std::vector<std::string>> script;
   if (!o.events.empty()) script = ReadScript(o.events, wheres);
-  for (size_t i = 0; i < script.size(); ++i) RunAction(script[i], wheres[i], nullptr, instance, table);
+  for (size_t i = 0; i < script.size(); ++i) RunAction(script[i], wheres[i], nullptr, instance, table, o);
 
-  SetUpInstance(instance, 2, 44100.0, 512);
+  SetUpInstance(instance, 2, o.rate, o.block);
   ApplySettings(instance, settings);
   auto notes = std::make_unique<Notifications>();
   const ComponentResult lr = instance.call(kCompAddListenerSelect, {reinterpret_cast<intptr_t>(&Notifications::Listener),
@@ -266,7 +298,7 @@ int RunEditor(const EditorOptions& o, const HostContext& ctx) {
   if (lr != kCompNoErr) throw HostError("the plug-in refused the listener: error " + ResultText(lr));
 
   std::optional<View> view(std::in_place, bundle, instance);
-  for (size_t i = 0; i < script.size(); ++i) RunAction(script[i], wheres[i], &*view, instance, table);
+  for (size_t i = 0; i < script.size(); ++i) RunAction(script[i], wheres[i], &*view, instance, table, o);
   view->check(view->call(kViewTimerSelect, {0}), "a timer tick");  // what the next timer pass would show
   view->snapshot(o.png);
 
@@ -280,6 +312,10 @@ int RunEditor(const EditorOptions& o, const HostContext& ctx) {
     view->check(view->call(kViewGetControlSelect, {i, reinterpret_cast<intptr_t>(&c), 0}), "a control");
     controlList.push_back(c);
   }
+  // Read before the notifications are locked below: the plug-in takes its own
+  // lock for each value, and its handler informs the listener under that lock.
+  std::vector<float> finalValues;
+  for (int i = 0; o.values && i < table.size(); ++i) finalValues.push_back(instance.getParameter(i));
   const std::vector<std::string> texts = view->list(kViewGetTextSelect);
   const std::vector<std::string> requests = view->list(kViewGetRequestSelect);
   const std::vector<std::string> errors = view->list(kViewGetErrorSelect);
@@ -320,8 +356,8 @@ int RunEditor(const EditorOptions& o, const HostContext& ctx) {
   }
   if (o.values) {
     std::printf("values:\n");
-    for (int i = 0; i < table.size(); ++i)
-      std::printf("  %s = %s\n", table.describe(i).c_str(), FloatText(instance.getParameter(i)).c_str());
+    for (size_t i = 0; i < finalValues.size(); ++i)
+      std::printf("  %s = %s\n", table.describe(static_cast<int>(i)).c_str(), FloatText(finalValues[i]).c_str());
   }
   for (const std::string& e : errors) std::fprintf(stderr, "warning: editor: %s\n", e.c_str());
   return kExitOk;
@@ -370,6 +406,10 @@ void AddEditorCommand(CLI::App& app, HostContext& ctx) {
                 "list every control at the end: position in the stack, rectangle, parameter, hidden or greyed, "
                 "normalised value");
   cmd->add_flag("--values", o->values, "list every parameter's final value as the host reads it");
+  cmd->add_option("--rate", o->rate, "sample rate in Hz for the instance and the script's renders (default 44100)")
+      ->check(CLI::Range(8000.0, 384000.0));
+  cmd->add_option("--block", o->block, "frames per render call of the script's renders (default 512)")
+      ->check(CLI::Range(1, 65536));
   cmd->callback([o, &ctx] {
     const int rc = RunEditor(*o, ctx);
     if (rc != kExitOk) throw HostError("editor failed", rc);

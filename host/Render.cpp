@@ -319,7 +319,7 @@ void AddRenderCommand(CLI::App& app, HostContext& ctx) {
   CLI::App* cmd = app.add_subcommand("render", "render audio through one instance of the plug-in into a file");
   cmd->add_option("--in", o->in, "input audio file (mono or stereo, any format libsndfile reads)")->type_name("FILE");
   o->signalOpt = cmd->add_option("--signal", o->signal,
-                                 "built-in input: demo (default), impulse (at the first frame), impulse:S (S seconds in), silence, noise or sine:HZ")
+                                 "built-in input: demo (default), impulse (at the first frame), impulse:S (S seconds in), silence, noise, sine:HZ or dc:LEVEL (every sample LEVEL)")
                      ->type_name("NAME");
   o->secondsOpt = cmd->add_option("--seconds", o->seconds, "length of a built-in signal (default 6 for demo, else 2)")
       ->type_name("S");

@@ -94,6 +94,16 @@ private:
   int64_t mAt;
 };
 
+class Constant : public FrameSource<Constant> {
+public:
+  Constant(std::string name, double rate, int channels, int64_t frames, double level)
+      : FrameSource(std::move(name), rate, channels, frames), mLevel(level) {}
+  void frame(int64_t, double* l, double* r) const { *l = *r = mLevel; }
+
+private:
+  double mLevel;
+};
+
 class Noise : public FrameSource<Noise> {
 public:
   using FrameSource::FrameSource;
@@ -328,6 +338,14 @@ std::unique_ptr<Source> MakeSignal(const std::string& spec, double rate, int cha
   }
   if (spec == "silence") return std::make_unique<Silence>("silence", rate, channels, frames);
   if (spec == "noise") return std::make_unique<Noise>("noise", rate, channels, frames);
+  if (spec.rfind("dc:", 0) == 0) {
+    std::string levelText = spec.substr(3);
+    char* end = nullptr;
+    double level = std::strtod(levelText.c_str(), &end);
+    if (levelText.empty() || *end != '\0' || !std::isfinite(level))
+      throw UsageError("--signal dc:LEVEL needs a finite sample value, got '" + levelText + "'");
+    return std::make_unique<Constant>("constant " + levelText, rate, channels, frames, level);
+  }
   if (spec.rfind("sine:", 0) == 0) {
     std::string hzText = spec.substr(5);
     char* end = nullptr;
@@ -337,7 +355,7 @@ std::unique_ptr<Source> MakeSignal(const std::string& spec, double rate, int cha
                        std::to_string(static_cast<long long>(rate / 2.0)) + " Hz), got '" + hzText + "'");
     return std::make_unique<Sine>("sine " + hzText + " Hz", rate, channels, frames, hz);
   }
-  throw UsageError("unknown signal '" + spec + "'; valid: demo, impulse, impulse:SECONDS, silence, noise, sine:HZ");
+  throw UsageError("unknown signal '" + spec + "'; valid: demo, impulse, impulse:SECONDS, silence, noise, sine:HZ, dc:LEVEL");
 }
 
 std::unique_ptr<Source> OpenAudioFile(const std::string& path, int channels) {

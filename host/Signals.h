@@ -22,7 +22,8 @@ public:
 // Default length of a built-in signal in seconds when --seconds is not given.
 double DefaultSignalSeconds(const std::string& spec);
 
-// "demo", "impulse", "silence", "noise" or "sine:HZ"; throws UsageError.
+// "demo", "impulse", "silence", "noise", "sine:HZ" or "dc:LEVEL" (every sample
+// LEVEL); throws UsageError.
 std::unique_ptr<Source> MakeSignal(const std::string& spec, double rate, int channels, double seconds);
 
 // Any file libsndfile reads, mono or stereo; `channels` 0 keeps the file's

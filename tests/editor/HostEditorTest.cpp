@@ -3,78 +3,23 @@
 // fractional values from the host, and the menus that clicks open.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/editor/HostRun.h"
 
 namespace {
 
-using edhost::RunHost;
-using edhost::Temp;
-
-struct Control {
-  int l = 0, t = 0, r = 0, b = 0, param = 0;
-  bool hidden = false;
-  std::string value;
-};
-
-// The lines of a section of the output ("controls:", "values:", ...), each without its indent.
-std::vector<std::string> Section(const std::string& out, const std::string& title) {
-  std::vector<std::string> lines;
-  const size_t at = out.find("\n" + title + "\n");
-  if (at == std::string::npos) return lines;
-  std::istringstream in(out.substr(at + title.size() + 2));
-  std::string line;
-  while (std::getline(in, line) && line.rfind("  ", 0) == 0) lines.push_back(line.substr(2));
-  return lines;
-}
-
-std::vector<Control> Controls(const std::string& out) {
-  std::vector<Control> list;
-  for (const std::string& line : Section(out, "controls:")) {
-    Control c;
-    int i = 0;
-    char value[64] = {0};
-    if (std::sscanf(line.c_str(), "%d: (%d, %d, %d, %d) param %d", &i, &c.l, &c.t, &c.r, &c.b, &c.param) != 6)
-      continue;
-    c.hidden = line.find(" hidden") != std::string::npos;
-    const size_t v = line.rfind(" value ");
-    if (v != std::string::npos && std::sscanf(line.c_str() + v, " value %63s", value) == 1) c.value = value;
-    list.push_back(c);
-  }
-  return list;
-}
-
-// "Decay" -> the text of its final value.
-std::map<std::string, std::string> Values(const std::string& out) {
-  std::map<std::string, std::string> values;
-  for (const std::string& line : Section(out, "values:")) {
-    const size_t q = line.find('"', 1), eq = line.find(" = ");
-    if (line.empty() || line[0] != '"' || q == std::string::npos || eq == std::string::npos) continue;
-    values[line.substr(1, q - 1)] = line.substr(eq + 3);
-  }
-  return values;
-}
-
-// Runs the editor command with a script (one action per line) and extra options.
-edhost::HostRun RunScript(const std::string& name, const std::string& script, const std::string& options = "") {
-  const std::string events = Temp(name + ".txt"), png = Temp(name + ".png");
-  std::ofstream(events) << script;
-  edhost::HostRun r = RunHost("editor --png '" + png + "' --events '" + events + "' " + options);
-  std::remove(events.c_str());
-  std::remove(png.c_str());
-  return r;
-}
+using edhost::Controls;
+using edhost::RunScript;
+using edhost::Section;
+using edhost::Values;
 
 TEST(HostEditorControls, AFreshEditorListsItsControlsInStackOrder) {
   const edhost::HostRun r = RunScript("fresh", "", "--controls");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("warning: editor"), std::string::npos) << r.out;  // every bitmap found
-  const std::vector<Control> list = Controls(r.out);
+  const std::vector<edhost::Control> list = Controls(r.out);
   ASSERT_EQ(list.size(), 105u) << r.out;
   struct { int pos, l, t, r, b, param; const char* value; } cases[] = {
       {0, 0, 0, 722, 324, -1, "0"},                     // background
@@ -94,7 +39,7 @@ TEST(HostEditorControls, AFreshEditorListsItsControlsInStackOrder) {
       {104, 327, 21, 381, 41, -1, "0"},                 // A-LFO Wave remote
   };
   for (const auto& c : cases) {
-    const Control& got = list[static_cast<size_t>(c.pos)];
+    const edhost::Control& got = list[static_cast<size_t>(c.pos)];
     EXPECT_EQ(got.l, c.l) << c.pos;
     EXPECT_EQ(got.t, c.t) << c.pos;
     EXPECT_EQ(got.r, c.r) << c.pos;

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 
 #include "editor/RUZERUvodo_ctrls.h"
 #include "framework/graphics/IGraphics.h"
 #include "presets/IPresetMenu.h"
+#include "tests/editor/TextTable.h"
+#include "tests/plugin/CommaLocale.h"
 #include "tests/plugin/PlugHarness.h"
 
 namespace {
@@ -58,7 +61,6 @@ TEST_F(PlugEditorFixture, TheConstructorBuildsEveryControlFromTheBundlesBitmaps)
     const auto& t = typeid(*c);
     switches += t == typeid(ISwitchControl);
     images += t == typeid(IBitmapControl);
-    EXPECT_FALSE(c->IsHidden()) << i;
     EXPECT_FALSE(c->IsGrayed()) << i;
   }
   EXPECT_EQ(switches, 4);
@@ -94,6 +96,11 @@ TEST_F(PlugEditorFixture, BoundControlsHoldTheirParametersDefaults) {
     EXPECT_EQ(c.c->GetDefaultValue(), c.v) << c.c->ParamIdx();
   }
   EXPECT_EQ(p->mMeterL->GetDefaultValue(), -1.0);  // no parameter: nothing pushed
+  char text[64];
+  p->mValueText->GetText(text, sizeof text);
+  EXPECT_STREQ(text, " ");
+  p->mPresetNameText->GetText(text, sizeof text);
+  EXPECT_STREQ(text, "default");
   const IText& style = p->mValueText->GetIText();
   EXPECT_STREQ(style.mFont, "Arial");
   EXPECT_EQ(style.mSize, 12);
@@ -122,7 +129,16 @@ TEST_F(PlugEditorFixture, ClicksFollowTheStack) {
   // The filter labels lie in the knobs' bottom strips and under the knobs.
   EXPECT_EQ(Hit(445, 245), g->GetControlIdx(p->mF1P1Knob));
   EXPECT_EQ(Hit(366, 244), g->GetControlIdx(p->mF1P2Knob));
+  // The size-sync place: the not-available image in the QUOVAN modes, the
+  // pop-up on the line-1 page of a delay mode, the switch on the line-2 page.
+  EXPECT_EQ(Hit(130, 200), g->GetControlIdx(p->mSizeSyncNA));
+  p.Set(kTimeModePU, kTimeDelay1);
   EXPECT_EQ(Hit(130, 200), g->GetControlIdx(p->mSizeSyncMenu));
+  p.Set(kQVswitch, kQVPage2);
+  EXPECT_EQ(Hit(130, 200), g->GetControlIdx(p->mLatencyCorrectionSwitch));
+  // A shown oscillator pop-up's click reaches its remote, on whichever page.
+  EXPECT_EQ(Hit(140, 25), g->GetControlIdx(p->mTLFOSyncModeRemote));
+  p.Set(kLFOPagePU, kLFOPageLevel);
   EXPECT_EQ(Hit(140, 25), g->GetControlIdx(p->mALFOSyncModeRemote));
 }
 
@@ -169,6 +185,59 @@ TEST_F(PlugEditorFixture, FractionsFromTheHostShowAsTheTruncatedValueTheyActAs) 
   EXPECT_EQ(lines[3], "  2 [x] \"DELAY I\"");
   EXPECT_EQ(Value(kTimeModePU), 2.0);  // re-sent as shown: still DELAY I
   EXPECT_EQ(p->mTimeMode, kTimeDelay1);
+}
+
+// A host may run with a decimal comma in its locale; the display line keeps
+// the point in every text.
+TEST(PlugEditorText, TheDisplayLineKeepsItsPointUnderACommaLocale) {
+  ruztest::CommaLocale locale;
+  if (!locale.Active()) GTEST_SKIP() << "no decimal-comma locale can be made here";
+  IMouseMod left(true);
+  for (const edtext::TextRow& row : edtext::TextRows()) {
+    SCOPED_TRACE(row.what);
+    ruztest::Plug p;
+    ASSERT_EQ(p.Call(kCompInitializeSelect, {}), kCompNoErr);
+    IGraphics* g = p->GetGUI<IGraphics>();
+    for (const auto& [idx, v] : row.before) p.Set(idx, v);
+    if (row.press.x >= 0) {
+      g->OnMouseDown(row.press.x, row.press.y, &left);
+      g->OnMouseUp(row.press.x, row.press.y, &left);
+    }
+    for (const auto& [idx, v] : row.after) p.Set(idx, v);
+    char text[64];
+    p->mValueText->GetText(text, sizeof text);
+    EXPECT_STREQ(text, row.text);
+  }
+}
+
+TEST_F(PlugEditorFixture, TheDisplayLineHoldsTwentyNineCharacters) {
+  p->mLastTouchedParam = kGain;
+  p->UpdateParamDisplay(kGain, -6.5, "%.1f", "GAIN OF A PREFIX FAR LONGER THAN THE LINE: ", " dB");
+  EXPECT_STREQ(p->mValueTextBuf, "GAIN OF A PREFIX FAR LONGER T");
+  char shown[64];
+  p->mValueText->GetText(shown, sizeof shown);
+  EXPECT_STREQ(shown, p->mValueTextBuf);
+}
+
+TEST_F(PlugEditorFixture, ANonFiniteInputLightsTheClipHoldAndLeavesTheLEDSmootherAlone) {
+  ruztest::Stereo quiet(512);
+  for (size_t i = 0; i < quiet.size(); ++i) quiet.l[i] = quiet.r[i] = 0.25;
+  p.Render(quiet, 512);
+  const double before = p->mLevelLED->GetValue();
+  ASSERT_GT(before, 0.0);
+  ruztest::Stereo bad = quiet;
+  bad.l[0] = std::numeric_limits<double>::quiet_NaN();
+  p.Render(bad, 512);
+  EXPECT_EQ(p->mLevelLED->GetValue(), 1.0);
+  EXPECT_TRUE(std::isfinite(p->mLevelLEDSmooth.mZ));
+  // A second later the hold is over and the LED glides on from where it was.
+  ruztest::Stereo second(44100 + 512);
+  for (size_t i = 0; i < second.size(); ++i) second.l[i] = second.r[i] = 0.25;
+  p.Render(second, 512);
+  const double after = p->mLevelLED->GetValue();
+  EXPECT_TRUE(std::isfinite(after));
+  EXPECT_GT(after, before);
+  EXPECT_LT(after, 0.5);
 }
 
 }  // namespace
