@@ -26,6 +26,25 @@ public:
     return mZ;
   }
 
+  // The state taken into a local for a run of steps; store() puts it back.
+  class Run {
+  public:
+    explicit Run(CParamSmooth& s) noexcept : mS(s), mZ(s.mZ), mA(s.mA), mB(s.mB), mTarget(s.mTarget) {}
+    double step(double x) noexcept {
+      mTarget = x;
+      mZ = mZ * mA + x * mB;
+      return mZ;
+    }
+    void store() noexcept {
+      mS.mZ = mZ;
+      mS.mTarget = mTarget;
+    }
+
+  private:
+    CParamSmooth& mS;
+    double mZ, mA, mB, mTarget;
+  };
+
   double mA = 1.0 - 0.99;  // feedback coefficient a, in [0, 1]
   double mB = 0.99;        // input coefficient 1 - a
   double mZ = 0.0;         // state, which is the smoothed output

@@ -51,6 +51,11 @@ public:
   double ReadFracDelay(double d) noexcept;
   double ReadIntDelay(double d) const noexcept;
 
+  // The line's state taken into a local for a run of samples: the same writes
+  // and reads as the members above, in the same order, with nothing stored
+  // back until store(). The line itself must not be used in between.
+  class Run;
+
   int mLength = 10000;        // period of the buffer; also the largest read distance
   int mWriteIdx = 0;          // next write; 1..mLength between writes, 0 after clear
   double mLastOut = 0.0;      // allpass interpolator state: the last ReadFracDelay result
@@ -91,6 +96,109 @@ private:
     return !(d >= 100.0) ? 100.0 : (d < len ? d : static_cast<double>(len));
 #endif
   }
+};
+
+class VKRDelays::Run {
+public:
+  explicit Run(VKRDelays& d) noexcept
+      : mLine(d), mBuf(d.mBuffer), mLen(d.mLength), mW(d.mWriteIdx), mFresh(d.mFresh), mLastOut(d.mLastOut),
+        mValidGain(d.mValidGain), mCoefF(d.mCoefF), mCoefC(d.mCoefC), mCurDist(d.mCurDist), mCurA0(d.mCurA0),
+        mCurNextW(d.mCurNextW) {}
+  void store() noexcept {
+    mLine.mWriteIdx = mW;
+    mLine.mFresh = mFresh;
+    mLine.mLastOut = mLastOut;
+    mLine.mValidGain = mValidGain;
+    mLine.mCoefF = mCoefF;
+    mLine.mCoefC = mCoefC;
+    mLine.mCurDist = mCurDist;
+    mLine.mCurA0 = mCurA0;
+    mLine.mCurNextW = mCurNextW;
+  }
+
+  void write(double x) noexcept {
+    double y = x;
+    if (x > 1.0) {
+      const double v = x < DBL_MAX ? x : DBL_MAX;
+      y = 1.0 + (v - 1.0) / v;
+    } else if (x < -1.0) {
+      const double v = x > -DBL_MAX ? x : -DBL_MAX;
+      y = -1.0 - (v + 1.0) / v;
+    }
+    int w = mW;
+    if (w >= mLen) w = 0;
+    mBuf[w] = y;
+    mW = w + 1;
+    if (mFresh < mLen) ++mFresh;
+  }
+
+  double readFrac(double d) noexcept {
+    const int len = mLen;
+    const int w = mW;
+    if (d == mCurDist && w == mCurNextW) {
+      const int a1 = mCurA0;
+      const int a0 = a1 + 1 == len ? 0 : a1 + 1;
+      mCurA0 = a0;
+      mCurNextW = w + 1;
+      const double y = mCoefC * (mBuf[a0] - mLastOut) + mBuf[a1];
+      mLastOut = y;
+      return y;
+    }
+    return readFracMoved(d);
+  }
+
+  double readInt(double d) const noexcept {
+    const int len = mLen;
+    const int n = static_cast<int>(clampDistance(d, len));
+    if (n > mFresh) return 0.0;
+    int a = mW - n;
+    if (a < 0) a += len;
+    const double g = mValidGain;
+    return g == 0.0 ? 0.0 : mBuf[a] * g;
+  }
+
+private:
+  // A read at another distance than the last one (the slow path of ReadFracDelay).
+  double readFracMoved(double d) noexcept {
+    const int len = mLen;
+    const int w = mW;
+    const double dd = clampDistance(d, len);
+    int i = static_cast<int>(dd);
+    double f = dd - i;
+    if (i >= len) {
+      i = len - 1;
+      f = 1.0;
+    }
+    int a0 = w - i;
+    if (a0 < 0) a0 += len;
+    const int a1 = (a0 == 0 ? len : a0) - 1;
+    if (f != mCoefF) {
+      mCoefF = f;
+      mCoefC = (1.0 - f) / (1.0 + f);
+    }
+    if (!(i < mFresh)) {
+      mCurDist = kNoCursor;
+      mLastOut = 0.0;
+      mValidGain = 0.0;
+      return 0.0;
+    }
+    if (mValidGain == 0.0) {
+      mValidGain = 1.0;
+      mLastOut = mBuf[a1];
+    }
+    const double y = mCoefC * (mBuf[a0] - mLastOut) + mBuf[a1];
+    mCurDist = d;
+    mCurA0 = a0;
+    mCurNextW = w + 1;
+    mLastOut = y;
+    return y;
+  }
+
+  VKRDelays& mLine;
+  double* mBuf;
+  int mLen, mW, mFresh;
+  double mLastOut, mValidGain, mCoefF, mCoefC, mCurDist;
+  int mCurA0, mCurNextW;
 };
 
 inline void VKRDelays::WriteBuf(double x) noexcept {
