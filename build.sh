@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev zlib1g-dev libfreetype-dev libsndfile1-dev libcli11-dev fonts-liberation2)
+          libpng-dev zlib1g-dev libfreetype-dev libsndfile1-dev libcli11-dev fonts-liberation2 locales)
 
 setup() {
   local missing=()

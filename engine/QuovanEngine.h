@@ -178,6 +178,7 @@ private:
 
   void SetLinePair(int line, double x, Relaxed<double> Filter::*coefficient);
   void ServicePendingClears();
+  void DropLineCarries();
   void RepairNonFiniteState();
   // The block's frames from `start` on, cut into sub-blocks.
   void ProcessFrames(const double* inL, const double* inR, double* outL, double* outR, int frameCount,

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "framework/graphics/IGraphics.h"
+
 namespace ruztest {
 
 void UseTemporaryAppSupport() {
@@ -22,6 +24,8 @@ void UseTemporaryAppSupport() {
 
 Plug::Plug(double sampleRate) {
   UseTemporaryAppSupport();
+  // The editor's loader looks beside the program for the bitmaps; point it at the generated ones.
+  IGraphics::SetDefaultResourcePath(RUZ_EDITOR_IMG_DIR);
   IPlugInstanceInfo info;
   info.mBundleID = kRUZERUvodoBundleID;
   info.mCocoaViewFactoryClassName = "RUZERUvodo_View";
