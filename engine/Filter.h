@@ -24,7 +24,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "Relaxed.h"
+#include "common/Relaxed.h"
 
 class Filter {
 public:

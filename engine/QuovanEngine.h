@@ -22,7 +22,7 @@
 #include "engine/CParamSmooth.h"
 #include "engine/Filter.h"
 #include "engine/MultiLFO.h"
-#include "engine/Relaxed.h"
+#include "common/Relaxed.h"
 #include "engine/VKRDelays.h"
 #include "engine/ValueEnums.h"
 

@@ -5,7 +5,7 @@
 // 44100 / sample rate, so at other rates the count of samples scales with the
 // inverse rate ratio (half as many samples at 88200 Hz); a user that wants the
 // same count at every rate passes T times rate/44100.
-#include "engine/Relaxed.h"
+#include "common/Relaxed.h"
 
 class CParamSmooth {
 public:

@@ -24,7 +24,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/Relaxed.h"
+#include "common/Relaxed.h"
 
 class Filter {
 public:

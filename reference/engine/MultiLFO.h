@@ -14,7 +14,7 @@
 // thread's alone.
 #include <cmath>
 
-#include "engine/Relaxed.h"
+#include "common/Relaxed.h"
 
 class MultiLFO {
 public:
