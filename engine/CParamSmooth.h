@@ -29,19 +29,19 @@ public:
   // The state taken into a local for a run of steps; store() puts it back.
   class Run {
   public:
-    explicit Run(CParamSmooth& s) noexcept : mS(s), mZ(s.mZ), mA(s.mA), mB(s.mB), mTarget(s.mTarget) {}
+    explicit Run(CParamSmooth& s) noexcept : mS(&s), mZ(s.mZ), mA(s.mA), mB(s.mB), mTarget(s.mTarget) {}
     double step(double x) noexcept {
       mTarget = x;
       mZ = mZ * mA + x * mB;
       return mZ;
     }
     void store() noexcept {
-      mS.mZ = mZ;
-      mS.mTarget = mTarget;
+      mS->mZ = mZ;
+      mS->mTarget = mTarget;
     }
 
   private:
-    CParamSmooth& mS;
+    CParamSmooth* mS;
     double mZ, mA, mB, mTarget;
   };
 

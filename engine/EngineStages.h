@@ -42,9 +42,21 @@ struct EngineStages {
   static void Mix(QuovanEngine& q, const SubBlock& b, double* outL, double* outR);
   static void ControlTick(QuovanEngine& q);
 
-  // Shared by the engine's per-sample routines and the modulation stage.
+  // The tempo lock's phases (negative: none) and rates (0: unchanged) for the
+  // oscillators' next step; the engine's resync state moves on.
+  struct LFOSync {
+    double phase[4] = {-1.0, -1.0, -1.0, -1.0};
+    double rate[4] = {0.0, 0.0, 0.0, 0.0};
+    bool resync = false, setRates[4] = {false, false, false, false};
+  };
+  static LFOSync LFORates(QuovanEngine& q);
+  // What the read distances take from the parameters, read once.
+  struct TimeParams {
+    double dep1, dep2, echo;  // time oscillator depths of line 1, line 2 and the echo lines
+    bool quovan;              // a reflection mode (else a delay mode)
+    double base[4];           // line 1's base lengths
+    explicit TimeParams(QuovanEngine& q);
+  };
   template <class L>
-  static void LFORates(QuovanEngine& q, L* const lfos[4]);
-  template <class L>
-  static void Times(QuovanEngine& q, L& lfo, double size1, double size2, double* base, double t[8]);
+  static void Times(const TimeParams& p, L& lfo, double size1, double size2, double t[8]);
 };

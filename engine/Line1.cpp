@@ -9,26 +9,73 @@
 
 namespace {
 
+// The four lines' reads of the sub-block, side by side so that their
+// interpolators' recursions overlap, taken before the writes (see
+// VKRDelays::Run::skipWrite); lines 0 and 1 read through their time smoothers,
+// and with latency correction also at a whole distance after each
+// interpolated read.
+void ReadLines(VKRDelays::Run* lines, CParamSmooth::Run& t0, CParamSmooth::Run& t1, const SubBlock& b,
+               double r[4][kMaxSubBlock], bool latency, double c0, double c1, double rWhole[2][kMaxSubBlock]) {
+  VKRDelays::Run D0 = lines[0], D1 = lines[1], D2 = lines[2], D3 = lines[3];
+  CParamSmooth::Run T0 = t0, T1 = t1;
+  const VKRDelays::Run::Position p0 = D0.position(), p1 = D1.position(), p2 = D2.position(), p3 = D3.position();
+  for (int n = 0; n < b.count; ++n) {
+    D0.skipWrite();
+    D1.skipWrite();
+    D2.skipWrite();
+    D3.skipWrite();
+    r[0][n] = D0.readFrac(T0.step(b.times[0][n]));
+    r[1][n] = D1.readFrac(T1.step(b.times[1][n]));
+    r[2][n] = D2.readFrac(b.times[2][n]);
+    r[3][n] = D3.readFrac(b.times[3][n]);
+    if (latency) {
+      rWhole[0][n] = D0.readInt(c0);
+      rWhole[1][n] = D1.readInt(c1);
+    }
+  }
+  D0.rewind(p0);
+  D1.rewind(p1);
+  D2.rewind(p2);
+  D3.rewind(p3);
+  lines[0] = D0;
+  lines[1] = D1;
+  lines[2] = D2;
+  lines[3] = D3;
+  t0 = T0;
+  t1 = T1;
+}
+
 // Legend: in the delay modes' cross routing (X-DELAY) the left line feeds the
-// right one and back; fb0..fb3 carry each line's feedback to its next write;
-// r0..r3 are the interpolated reads, m the network's mixing term.
+// right one and back; fb0..fb3 carry each line's feedback to its next write,
+// r0..r3 are the interpolated reads and m the network's mixing term.
 template <int Route, int Mode, bool Cross>
 void RunLine1(QuovanEngine& q, SubBlock& b) {
   const int route = Route >= 0 ? Route : static_cast<int>(q.mF1Route);
+  const int count = b.count;
   const double d = q.mDecay1;
   const bool latency = q.mLatencyCorr != 0;
   const double size1 = q.mSize1Target, size2 = q.mSize2Target;
   const double c0 = size1 * q.mBaseDelays[0] - 3221.0 * size2;
   const double c1 = size1 * q.mBaseDelays[1] - 2477.0 * size2;
   double fb0 = q.mFeedback1[0], fb1 = q.mFeedback1[1], fb2 = q.mFeedback1[2], fb3 = q.mFeedback1[3];
-  VKRDelays::Run D0(q.mDelays[0]), D1(q.mDelays[1]), D2(q.mDelays[2]), D3(q.mDelays[3]);
-  Filter::PairRun<Mode> F01(q.mFilters[0], q.mFilters[1]), F23(q.mFilters[2], q.mFilters[3]);
-  CParamSmooth::Run T0(q.mTime0Smooth), T1(q.mTime1Smooth);
   double sendL = q.mSend1L, sendR = q.mSend1R;
   b.send1BeforeL = sendL;
   b.send1BeforeR = sendR;
 
-  for (int n = 0; n < b.count; ++n) {
+  double r[4][kMaxSubBlock], rWhole[2][kMaxSubBlock];
+  VKRDelays::Run lines[4] = {VKRDelays::Run(q.mDelays[0]), VKRDelays::Run(q.mDelays[1]),
+                             VKRDelays::Run(q.mDelays[2]), VKRDelays::Run(q.mDelays[3])};
+  {
+    CParamSmooth::Run T0(q.mTime0Smooth), T1(q.mTime1Smooth);
+    ReadLines(lines, T0, T1, b, r, latency, c0, c1, rWhole);
+    T0.store();
+    T1.store();
+  }
+
+  // The network, with each frame's writes.
+  VKRDelays::Run D0 = lines[0], D1 = lines[1], D2 = lines[2], D3 = lines[3];
+  Filter::PairRun<Mode> F01(q.mFilters[0], q.mFilters[1]), F23(q.mFilters[2], q.mFilters[3]);
+  for (int n = 0; n < count; ++n) {
     const double in1L = b.in1L[n], in1R = b.in1R[n];
     D2.write(fb2);
     D3.write(fb3);
@@ -46,10 +93,7 @@ void RunLine1(QuovanEngine& q, SubBlock& b) {
       D0.write(fb0 + in1L);
       D1.write(fb1 + in1R);
     }
-    const double r0 = D0.readFrac(T0.step(b.times[0][n]));
-    const double r1 = D1.readFrac(T1.step(b.times[1][n]));
-    const double r2 = D2.readFrac(b.times[2][n]);
-    const double r3 = D3.readFrac(b.times[3][n]);
+    const double r0 = r[0][n], r1 = r[1][n], r2 = r[2][n], r3 = r[3][n];
     const double m = (r0 + r1 + r2 + r3) * 0.5;
     const double pL = Cross ? r0 + r2 : r0;
     const double pR = Cross ? r1 + r3 : r1;
@@ -102,10 +146,10 @@ void RunLine1(QuovanEngine& q, SubBlock& b) {
     }
     if (latency) {
       if (route == kRouteOutputToQV2) {
-        F23.process(D0.readInt(c0), D1.readInt(c1), sendL, sendR);
+        F23.process(rWhole[0][n], rWhole[1][n], sendL, sendR);
       } else {
-        sendL = D0.readInt(c0);
-        sendR = D1.readInt(c1);
+        sendL = rWhole[0][n];
+        sendR = rWhole[1][n];
       }
     }
     b.out1L[n] = outL;
@@ -113,15 +157,13 @@ void RunLine1(QuovanEngine& q, SubBlock& b) {
     b.send1L[n] = sendL;
     b.send1R[n] = sendR;
   }
+  F01.store();
+  F23.store();
 
   D0.store();
   D1.store();
   D2.store();
   D3.store();
-  F01.store();
-  F23.store();
-  T0.store();
-  T1.store();
   q.mFeedback1[0] = fb0;
   q.mFeedback1[1] = fb1;
   q.mFeedback1[2] = fb2;

@@ -22,17 +22,55 @@ RouteClass ClassOf(int route) {
   }
 }
 
-// Legend: fb0..fb3 carry each line's feedback to its next write; r4..r7 are
-// the interpolated reads of lines 4 to 7.
+// The four lines' reads of the sub-block side by side, before the writes (see Line1.cpp).
+void ReadLines(VKRDelays::Run* lines, CParamSmooth::Run& t4, CParamSmooth::Run& t5, const SubBlock& b,
+               double r[4][kMaxSubBlock]) {
+  VKRDelays::Run D4 = lines[0], D5 = lines[1], D6 = lines[2], D7 = lines[3];
+  CParamSmooth::Run T4 = t4, T5 = t5;
+  const VKRDelays::Run::Position p4 = D4.position(), p5 = D5.position(), p6 = D6.position(), p7 = D7.position();
+  for (int n = 0; n < b.count; ++n) {
+    D4.skipWrite();
+    D5.skipWrite();
+    D6.skipWrite();
+    D7.skipWrite();
+    r[0][n] = D4.readFrac(T4.step(b.times[4][n]));
+    r[1][n] = D5.readFrac(T5.step(b.times[5][n]));
+    r[2][n] = D6.readFrac(b.times[6][n]);
+    r[3][n] = D7.readFrac(b.times[7][n]);
+  }
+  D4.rewind(p4);
+  D5.rewind(p5);
+  D6.rewind(p6);
+  D7.rewind(p7);
+  lines[0] = D4;
+  lines[1] = D5;
+  lines[2] = D6;
+  lines[3] = D7;
+  t4 = T4;
+  t5 = T5;
+}
+
+// Legend: fb0..fb3 carry each line's feedback to its next write, r4..r7 are
+// the interpolated reads of lines 4 to 7, taken before the writes.
 template <int Class, int Mode>
 void RunLine2(QuovanEngine& q, SubBlock& b, const double* in2L, const double* in2R) {
+  const int count = b.count;
   const double d2 = q.mDecay2;
   double fb0 = q.mFeedback2[0], fb1 = q.mFeedback2[1], fb2 = q.mFeedback2[2], fb3 = q.mFeedback2[3];
-  VKRDelays::Run D4(q.mDelays[4]), D5(q.mDelays[5]), D6(q.mDelays[6]), D7(q.mDelays[7]);
-  Filter::PairRun<Mode> F45(q.mFilters[4], q.mFilters[5]);
-  CParamSmooth::Run T4(q.mTime4Smooth), T5(q.mTime5Smooth);
+  double r[4][kMaxSubBlock];
+  VKRDelays::Run lines[4] = {VKRDelays::Run(q.mDelays[4]), VKRDelays::Run(q.mDelays[5]),
+                             VKRDelays::Run(q.mDelays[6]), VKRDelays::Run(q.mDelays[7])};
+  {
+    CParamSmooth::Run T4(q.mTime4Smooth), T5(q.mTime5Smooth);
+    ReadLines(lines, T4, T5, b, r);
+    T4.store();
+    T5.store();
+  }
 
-  for (int n = 0; n < b.count; ++n) {
+  // The network, with each frame's writes.
+  VKRDelays::Run D4 = lines[0], D5 = lines[1], D6 = lines[2], D7 = lines[3];
+  Filter::PairRun<Mode> F45(q.mFilters[4], q.mFilters[5]);
+  for (int n = 0; n < count; ++n) {
     D6.write(fb2);
     D7.write(fb3);
     if (Class == kOnInput) {
@@ -44,8 +82,7 @@ void RunLine2(QuovanEngine& q, SubBlock& b, const double* in2L, const double* in
       D4.write(fb0 + in2L[n]);
       D5.write(fb1 + in2R[n]);
     }
-    double r4 = D4.readFrac(T4.step(b.times[4][n]));
-    double r5 = D5.readFrac(T5.step(b.times[5][n]));
+    double r4 = r[0][n], r5 = r[1][n];
     double left, right;
     if (Class == kInLoop) {
       F45.process(r4, r5, r4, r5);
@@ -57,8 +94,7 @@ void RunLine2(QuovanEngine& q, SubBlock& b, const double* in2L, const double* in
       left = r4;
       right = r5;
     }
-    const double r6 = D6.readFrac(b.times[6][n]);
-    const double r7 = D7.readFrac(b.times[7][n]);
+    const double r6 = r[2][n], r7 = r[3][n];
     const double outGain2 = b.outGain2[n];
     b.out2L[n] = left * (b.pan[2][n] * outGain2);
     b.out2R[n] = right * (outGain2 * b.pan[3][n]);
@@ -68,14 +104,12 @@ void RunLine2(QuovanEngine& q, SubBlock& b, const double* in2L, const double* in
     fb2 = (m - r6) * d2;
     fb3 = (m - r7) * d2;
   }
+  F45.store();
 
   D4.store();
   D5.store();
   D6.store();
   D7.store();
-  F45.store();
-  T4.store();
-  T5.store();
   q.mFeedback2[0] = fb0;
   q.mFeedback2[1] = fb1;
   q.mFeedback2[2] = fb2;

@@ -101,22 +101,22 @@ private:
 class VKRDelays::Run {
 public:
   explicit Run(VKRDelays& d) noexcept
-      : mLine(d), mBuf(d.mBuffer), mLen(d.mLength), mW(d.mWriteIdx), mFresh(d.mFresh), mLastOut(d.mLastOut),
+      : mLine(&d), mBuf(d.mBuffer), mLen(d.mLength), mW(d.mWriteIdx), mFresh(d.mFresh), mLastOut(d.mLastOut),
         mValidGain(d.mValidGain), mCoefF(d.mCoefF), mCoefC(d.mCoefC), mCurDist(d.mCurDist), mCurA0(d.mCurA0),
         mCurNextW(d.mCurNextW) {}
   void store() noexcept {
-    mLine.mWriteIdx = mW;
-    mLine.mFresh = mFresh;
-    mLine.mLastOut = mLastOut;
-    mLine.mValidGain = mValidGain;
-    mLine.mCoefF = mCoefF;
-    mLine.mCoefC = mCoefC;
-    mLine.mCurDist = mCurDist;
-    mLine.mCurA0 = mCurA0;
-    mLine.mCurNextW = mCurNextW;
+    mLine->mWriteIdx = mW;
+    mLine->mFresh = mFresh;
+    mLine->mLastOut = mLastOut;
+    mLine->mValidGain = mValidGain;
+    mLine->mCoefF = mCoefF;
+    mLine->mCoefC = mCoefC;
+    mLine->mCurDist = mCurDist;
+    mLine->mCurA0 = mCurA0;
+    mLine->mCurNextW = mCurNextW;
   }
 
-  void write(double x) noexcept {
+  __attribute__((always_inline)) void write(double x) noexcept {
     double y = x;
     if (x > 1.0) {
       const double v = x < DBL_MAX ? x : DBL_MAX;
@@ -132,7 +132,27 @@ public:
     if (mFresh < mLen) ++mFresh;
   }
 
-  double readFrac(double d) noexcept {
+  // The write position and fresh count moved on as write() moves them, with
+  // nothing written: the reads of a run of up to 99 samples can then all be
+  // taken before its writes (each lies at least 100 samples behind its write;
+  // lines are far longer than 200 samples), the position rewound, and the
+  // writes made.
+  struct Position {
+    int w, fresh;
+  };
+  Position position() const noexcept { return {mW, mFresh}; }
+  void rewind(Position p) noexcept {
+    mW = p.w;
+    mFresh = p.fresh;
+  }
+  __attribute__((always_inline)) void skipWrite() noexcept {
+    int w = mW;
+    if (w >= mLen) w = 0;
+    mW = w + 1;
+    if (mFresh < mLen) ++mFresh;
+  }
+
+  __attribute__((always_inline)) double readFrac(double d) noexcept {
     const int len = mLen;
     const int w = mW;
     if (d == mCurDist && w == mCurNextW) {
@@ -159,7 +179,8 @@ public:
 
 private:
   // A read at another distance than the last one (the slow path of ReadFracDelay).
-  double readFracMoved(double d) noexcept {
+  // Inlined too: a call would take the run's address and keep it out of registers.
+  __attribute__((always_inline)) double readFracMoved(double d) noexcept {
     const int len = mLen;
     const int w = mW;
     const double dd = clampDistance(d, len);
@@ -194,7 +215,7 @@ private:
     return y;
   }
 
-  VKRDelays& mLine;
+  VKRDelays* mLine;
   double* mBuf;
   int mLen, mW, mFresh;
   double mLastOut, mValidGain, mCoefF, mCoefC, mCurDist;
