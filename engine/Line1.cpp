@@ -6,44 +6,9 @@
 #include <utility>
 
 #include "engine/EngineStages.h"
+#include "engine/LineReads.h"
 
 namespace {
-
-// The four lines' reads of the sub-block, side by side so that their
-// interpolators' recursions overlap, taken before the writes (see
-// VKRDelays::Run::skipWrite); lines 0 and 1 read through their time smoothers,
-// and with latency correction also at a whole distance after each
-// interpolated read.
-void ReadLines(VKRDelays::Run* lines, CParamSmooth::Run& t0, CParamSmooth::Run& t1, const SubBlock& b,
-               double r[4][kMaxSubBlock], bool latency, double c0, double c1, double rWhole[2][kMaxSubBlock]) {
-  VKRDelays::Run D0 = lines[0], D1 = lines[1], D2 = lines[2], D3 = lines[3];
-  CParamSmooth::Run T0 = t0, T1 = t1;
-  const VKRDelays::Run::Position p0 = D0.position(), p1 = D1.position(), p2 = D2.position(), p3 = D3.position();
-  for (int n = 0; n < b.count; ++n) {
-    D0.skipWrite();
-    D1.skipWrite();
-    D2.skipWrite();
-    D3.skipWrite();
-    r[0][n] = D0.readFrac(T0.step(b.times[0][n]));
-    r[1][n] = D1.readFrac(T1.step(b.times[1][n]));
-    r[2][n] = D2.readFrac(b.times[2][n]);
-    r[3][n] = D3.readFrac(b.times[3][n]);
-    if (latency) {
-      rWhole[0][n] = D0.readInt(c0);
-      rWhole[1][n] = D1.readInt(c1);
-    }
-  }
-  D0.rewind(p0);
-  D1.rewind(p1);
-  D2.rewind(p2);
-  D3.rewind(p3);
-  lines[0] = D0;
-  lines[1] = D1;
-  lines[2] = D2;
-  lines[3] = D3;
-  t0 = T0;
-  t1 = T1;
-}
 
 // Legend: in the delay modes' cross routing (X-DELAY) the left line feeds the
 // right one and back; fb0..fb3 carry each line's feedback to its next write,
@@ -67,9 +32,13 @@ void RunLine1(QuovanEngine& q, SubBlock& b) {
                              VKRDelays::Run(q.mDelays[2]), VKRDelays::Run(q.mDelays[3])};
   {
     CParamSmooth::Run T0(q.mTime0Smooth), T1(q.mTime1Smooth);
-    ReadLines(lines, T0, T1, b, r, latency, c0, c1, rWhole);
+    double d0[kMaxSubBlock], d1[kMaxSubBlock];
+    line_reads::Smoothed(T0, b.times[0], count, d0);
+    line_reads::Smoothed(T1, b.times[1], count, d1);
     T0.store();
     T1.store();
+    const double* const d[4] = {d0, d1, b.times[2], b.times[3]};
+    line_reads::ReadFour(lines, d, count, r, latency, c0, c1, rWhole);
   }
 
   // The network, with each frame's writes.

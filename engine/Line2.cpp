@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/EngineStages.h"
+#include "engine/LineReads.h"
 
 namespace {
 
@@ -22,34 +23,6 @@ RouteClass ClassOf(int route) {
   }
 }
 
-// The four lines' reads of the sub-block side by side, before the writes (see Line1.cpp).
-void ReadLines(VKRDelays::Run* lines, CParamSmooth::Run& t4, CParamSmooth::Run& t5, const SubBlock& b,
-               double r[4][kMaxSubBlock]) {
-  VKRDelays::Run D4 = lines[0], D5 = lines[1], D6 = lines[2], D7 = lines[3];
-  CParamSmooth::Run T4 = t4, T5 = t5;
-  const VKRDelays::Run::Position p4 = D4.position(), p5 = D5.position(), p6 = D6.position(), p7 = D7.position();
-  for (int n = 0; n < b.count; ++n) {
-    D4.skipWrite();
-    D5.skipWrite();
-    D6.skipWrite();
-    D7.skipWrite();
-    r[0][n] = D4.readFrac(T4.step(b.times[4][n]));
-    r[1][n] = D5.readFrac(T5.step(b.times[5][n]));
-    r[2][n] = D6.readFrac(b.times[6][n]);
-    r[3][n] = D7.readFrac(b.times[7][n]);
-  }
-  D4.rewind(p4);
-  D5.rewind(p5);
-  D6.rewind(p6);
-  D7.rewind(p7);
-  lines[0] = D4;
-  lines[1] = D5;
-  lines[2] = D6;
-  lines[3] = D7;
-  t4 = T4;
-  t5 = T5;
-}
-
 // Legend: fb0..fb3 carry each line's feedback to its next write, r4..r7 are
 // the interpolated reads of lines 4 to 7, taken before the writes.
 template <int Class, int Mode>
@@ -62,9 +35,13 @@ void RunLine2(QuovanEngine& q, SubBlock& b, const double* in2L, const double* in
                              VKRDelays::Run(q.mDelays[6]), VKRDelays::Run(q.mDelays[7])};
   {
     CParamSmooth::Run T4(q.mTime4Smooth), T5(q.mTime5Smooth);
-    ReadLines(lines, T4, T5, b, r);
+    double d4[kMaxSubBlock], d5[kMaxSubBlock];
+    line_reads::Smoothed(T4, b.times[4], count, d4);
+    line_reads::Smoothed(T5, b.times[5], count, d5);
     T4.store();
     T5.store();
+    const double* const d[4] = {d4, d5, b.times[6], b.times[7]};
+    line_reads::ReadFour(lines, d, count, r, false, 0.0, 0.0, nullptr);
   }
 
   // The network, with each frame's writes.

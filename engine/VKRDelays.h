@@ -152,6 +152,53 @@ public:
     if (mFresh < mLen) ++mFresh;
   }
 
+  // Whether each of the next `count` interpolated reads, at the distances d
+  // and with skipWrite() before each, takes the cursor's step: the distance
+  // of the last read, one write on, and no wrap of the write position.
+  bool cursorHolds(const double* d, int count) const noexcept {
+    if (!(mW + 1 == mCurNextW && mW + count - 1 < mLen)) return false;
+    for (int n = 0; n < count; ++n)
+      if (!(d[n] == mCurDist)) return false;
+    return true;
+  }
+  // Those reads when cursorHolds, with the position left for the writes as
+  // after ReadFrac's skips and a rewind: readFrac's step on contiguous samples.
+  void readCursor(int count, double* r) noexcept {
+    const double* const buf = mBuf;
+    const int len = mLen;
+    const double c = mCoefC;
+    int a1 = mCurA0;
+    double y = mLastOut;
+    for (int n = 0; n < count; ++n) {
+      const int a0 = a1 + 1 == len ? 0 : a1 + 1;
+      y = c * (buf[a0] - y) + buf[a1];
+      r[n] = y;
+      a1 = a0;
+    }
+    endCursor(count, a1, y);
+  }
+  // Two lines' readCursor side by side, so that their recursions overlap.
+  static void readCursor2(Run& p, Run& q, int count, double* rp, double* rq) noexcept {
+    const double* const bp = p.mBuf;
+    const double* const bq = q.mBuf;
+    const int lp = p.mLen, lq = q.mLen;
+    const double cp = p.mCoefC, cq = q.mCoefC;
+    int ap = p.mCurA0, aq = q.mCurA0;
+    double yp = p.mLastOut, yq = q.mLastOut;
+    for (int n = 0; n < count; ++n) {
+      const int np = ap + 1 == lp ? 0 : ap + 1;
+      const int nq = aq + 1 == lq ? 0 : aq + 1;
+      yp = cp * (bp[np] - yp) + bp[ap];
+      yq = cq * (bq[nq] - yq) + bq[aq];
+      rp[n] = yp;
+      rq[n] = yq;
+      ap = np;
+      aq = nq;
+    }
+    p.endCursor(count, ap, yp);
+    q.endCursor(count, aq, yq);
+  }
+
   __attribute__((always_inline)) double readFrac(double d) noexcept {
     const int len = mLen;
     const int w = mW;
@@ -178,6 +225,12 @@ public:
   }
 
 private:
+  // The write position stays: the writes that follow move it.
+  void endCursor(int count, int a, double y) noexcept {
+    mCurA0 = a;
+    mLastOut = y;
+    mCurNextW = mW + count + 1;
+  }
   // A read at another distance than the last one (the slow path of ReadFracDelay).
   // Inlined too: a call would take the run's address and keep it out of registers.
   __attribute__((always_inline)) double readFracMoved(double d) noexcept {
