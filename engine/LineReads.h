@@ -8,14 +8,18 @@
 
 namespace line_reads {
 
-// The reads of one line; with `whole` also a whole-distance read at c after each.
+// The reads of one line, the divisions of the long way two by two; with
+// `whole` also a whole-distance read at c after each.
 inline void ReadSteps(VKRDelays::Run& line, const double* d, int count, double* r, bool whole, double c,
                       double* rWhole) {
   VKRDelays::Run D = line;
+  int wholeParts[kMaxSubBlock];
+  double fracs[kMaxSubBlock], coefs[kMaxSubBlock];
+  D.coefficients(d, count, wholeParts, fracs, coefs);
   const VKRDelays::Run::Position start = D.position();
   for (int n = 0; n < count; ++n) {
     D.skipWrite();
-    r[n] = D.readFrac(d[n]);
+    r[n] = D.readFracWith(d[n], wholeParts[n], fracs[n], coefs[n]);
     if (whole) rWhole[n] = D.readInt(c);
   }
   D.rewind(start);

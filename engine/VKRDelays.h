@@ -199,6 +199,66 @@ public:
     q.endCursor(count, aq, yq);
   }
 
+  // The whole and fractional parts of `count` distances and their allpass
+  // coefficients, as readFrac's long way computes them, two by two: the
+  // divisions of two reads in one instruction.
+  void coefficients(const double* d, int count, int* whole, double* frac, double* coef) const noexcept {
+    int n = 0;
+#if defined(__SSE2__)
+    const __m128d lo = _mm_set1_pd(100.0), hi = _mm_set1_pd(static_cast<double>(mLen)), one = _mm_set1_pd(1.0);
+    for (; n + 2 <= count; n += 2) {
+      // As clampDistance, lane by lane: maxpd/minpd pick their second operand
+      // where maxsd/minsd do.
+      const __m128d dd = _mm_min_pd(_mm_max_pd(_mm_loadu_pd(d + n), lo), hi);
+      const __m128i i = _mm_cvttpd_epi32(dd);
+      // dd <= mLength, so a whole part of mLength or more means dd == mLength:
+      // read as mLength - 1 plus a whole sample.
+      const __m128d top = _mm_cmpge_pd(dd, hi);
+      const __m128d f = _mm_or_pd(_mm_andnot_pd(top, _mm_sub_pd(dd, _mm_cvtepi32_pd(i))), _mm_and_pd(top, one));
+      alignas(16) int iw[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(iw), i);
+      whole[n] = iw[0] >= mLen ? mLen - 1 : iw[0];
+      whole[n + 1] = iw[1] >= mLen ? mLen - 1 : iw[1];
+      _mm_storeu_pd(frac + n, f);
+      _mm_storeu_pd(coef + n, _mm_div_pd(_mm_sub_pd(one, f), _mm_add_pd(one, f)));
+    }
+#endif
+    for (; n < count; ++n) {
+      const double dd = clampDistance(d[n], mLen);
+      int i = static_cast<int>(dd);
+      double f = dd - i;
+      if (i >= mLen) {
+        i = mLen - 1;
+        f = 1.0;
+      }
+      whole[n] = i;
+      frac[n] = f;
+      coef[n] = (1.0 - f) / (1.0 + f);
+    }
+  }
+  // readFrac with the long way's parts given by coefficients().
+  __attribute__((always_inline)) double readFracWith(double d, int i, double f, double c) noexcept {
+    const int len = mLen;
+    const int w = mW;
+    if (d == mCurDist && w == mCurNextW) {
+      const int a1 = mCurA0;
+      const int a0 = a1 + 1 == len ? 0 : a1 + 1;
+      mCurA0 = a0;
+      mCurNextW = w + 1;
+      const double y = mCoefC * (mBuf[a0] - mLastOut) + mBuf[a1];
+      mLastOut = y;
+      return y;
+    }
+    int a0 = w - i;
+    if (a0 < 0) a0 += len;
+    const int a1 = (a0 == 0 ? len : a0) - 1;
+    if (f != mCoefF) {
+      mCoefF = f;
+      mCoefC = c;
+    }
+    return readFracRest(d, i, a0, a1);
+  }
+
   __attribute__((always_inline)) double readFrac(double d) noexcept {
     const int len = mLen;
     const int w = mW;
@@ -250,6 +310,10 @@ private:
       mCoefF = f;
       mCoefC = (1.0 - f) / (1.0 + f);
     }
+    return readFracRest(d, i, a0, a1);
+  }
+  // The long way's end: masking, the interpolator's restart, the read.
+  __attribute__((always_inline)) double readFracRest(double d, int i, int a0, int a1) noexcept {
     if (!(i < mFresh)) {
       mCurDist = kNoCursor;
       mLastOut = 0.0;
@@ -263,7 +327,7 @@ private:
     const double y = mCoefC * (mBuf[a0] - mLastOut) + mBuf[a1];
     mCurDist = d;
     mCurA0 = a0;
-    mCurNextW = w + 1;
+    mCurNextW = mW + 1;
     mLastOut = y;
     return y;
   }
