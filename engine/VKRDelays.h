@@ -240,15 +240,7 @@ public:
   __attribute__((always_inline)) double readFracWith(double d, int i, double f, double c) noexcept {
     const int len = mLen;
     const int w = mW;
-    if (d == mCurDist && w == mCurNextW) {
-      const int a1 = mCurA0;
-      const int a0 = a1 + 1 == len ? 0 : a1 + 1;
-      mCurA0 = a0;
-      mCurNextW = w + 1;
-      const double y = mCoefC * (mBuf[a0] - mLastOut) + mBuf[a1];
-      mLastOut = y;
-      return y;
-    }
+    if (d == mCurDist && w == mCurNextW) return cursorStep();
     int a0 = w - i;
     if (a0 < 0) a0 += len;
     const int a1 = (a0 == 0 ? len : a0) - 1;
@@ -260,17 +252,7 @@ public:
   }
 
   __attribute__((always_inline)) double readFrac(double d) noexcept {
-    const int len = mLen;
-    const int w = mW;
-    if (d == mCurDist && w == mCurNextW) {
-      const int a1 = mCurA0;
-      const int a0 = a1 + 1 == len ? 0 : a1 + 1;
-      mCurA0 = a0;
-      mCurNextW = w + 1;
-      const double y = mCoefC * (mBuf[a0] - mLastOut) + mBuf[a1];
-      mLastOut = y;
-      return y;
-    }
+    if (d == mCurDist && mW == mCurNextW) return cursorStep();
     return readFracMoved(d);
   }
 
@@ -285,6 +267,17 @@ public:
   }
 
 private:
+  // Same distance, one write on: the newer sample is the one after the last
+  // read's, the older one is the last read's newer sample. Unmasked (g = 1).
+  __attribute__((always_inline)) double cursorStep() noexcept {
+    const int a1 = mCurA0;
+    const int a0 = a1 + 1 == mLen ? 0 : a1 + 1;
+    mCurA0 = a0;
+    mCurNextW = mW + 1;
+    const double y = mCoefC * (mBuf[a0] - mLastOut) + mBuf[a1];
+    mLastOut = y;
+    return y;
+  }
   // The write position stays: the writes that follow move it.
   void endCursor(int count, int a, double y) noexcept {
     mCurA0 = a;
@@ -339,86 +332,20 @@ private:
   int mCurA0, mCurNextW;
 };
 
+// The per-sample calls are a run of one sample.
 inline void VKRDelays::WriteBuf(double x) noexcept {
-  double y = x;
-  if (x > 1.0) {
-    const double v = x < DBL_MAX ? x : DBL_MAX;  // +inf stores the limit 2.0
-    y = 1.0 + (v - 1.0) / v;
-  } else if (x < -1.0) {
-    const double v = x > -DBL_MAX ? x : -DBL_MAX;  // -inf stores -2.0
-    y = -1.0 - (v + 1.0) / v;
-  }
-  int w = mWriteIdx;
-  if (w >= mLength) w = 0;
-  mBuffer[w] = y;
-  mWriteIdx = w + 1;
-  if (mFresh < mLength) ++mFresh;
+  Run r(*this);
+  r.write(x);
+  r.store();
 }
 
 inline double VKRDelays::ReadFracDelay(double d) noexcept {
-  const int len = mLength;
-  const int w = mWriteIdx;
-  if (d == mCurDist && w == mCurNextW) {
-    // Same distance, one write on: the newer sample is the one after the last
-    // read's, the older one is the last read's newer sample. Unmasked (g = 1).
-    const int a1 = mCurA0;
-    const int a0 = a1 + 1 == len ? 0 : a1 + 1;
-    mCurA0 = a0;
-    mCurNextW = w + 1;
-    const double y = mCoefC * (mBuffer[a0] - mLastOut) + mBuffer[a1];
-    mLastOut = y;
-    return y;
-  }
-  const double dd = clampDistance(d, len);
-  int i = static_cast<int>(dd);  // dd >= 100, so truncation is floor
-  double f = dd - i;
-  // At the largest distance the sample one write older has already been
-  // overwritten by the newest write: the allpass (c = 1 there) would mix the
-  // newest sample in and ring at half the sample rate for ever. Reading it as
-  // mLength - 1 plus a whole sample (c = 0) returns the oldest sample alone.
-  if (i >= len) {
-    i = len - 1;
-    f = 1.0;
-  }
-  int a0 = w - i;
-  if (a0 < 0) a0 += len;
-  const int a1 = (a0 == 0 ? len : a0) - 1;
-  if (f != mCoefF) {
-    mCoefF = f;
-    mCoefC = (1.0 - f) / (1.0 + f);
-  }
-  if (!(i < mFresh)) {
-    // Masked: the samples under the read were written before the last clear.
-    // The result is 0 (old samples may hold NaN or Inf, and NaN * 0 is NaN),
-    // and the interpolator rests.
-    mCurDist = kNoCursor;
-    mLastOut = 0.0;
-    mValidGain = 0.0;
-    return 0.0;
-  }
-  if (mValidGain == 0.0) {
-    // The read position now lies on fresh samples. The masked reads left the
-    // interpolator at rest while the samples under it were not: start it from
-    // the sample before this read, else a whole distance (c = 1, a pole at half
-    // the sample rate) would ring with that mismatch for ever.
-    mValidGain = 1.0;
-    mLastOut = mBuffer[a1];
-  }
-  // The gain is 1 here, and a product with 1 is the value itself.
-  const double y = mCoefC * (mBuffer[a0] - mLastOut) + mBuffer[a1];
-  mCurDist = d;
-  mCurA0 = a0;
-  mCurNextW = w + 1;  // after a wrap of the write position the next read takes the long way once
-  mLastOut = y;
+  Run r(*this);
+  const double y = r.readFrac(d);
+  r.store();
   return y;
 }
 
 inline double VKRDelays::ReadIntDelay(double d) const noexcept {
-  const int len = mLength;
-  const int n = static_cast<int>(clampDistance(d, len));
-  if (n > mFresh) return 0.0;  // written before the last clear
-  int a = mWriteIdx - n;
-  if (a < 0) a += len;
-  const double g = mValidGain;
-  return g == 0.0 ? 0.0 : mBuffer[a] * g;
+  return Run(const_cast<VKRDelays&>(*this)).readInt(d);
 }
