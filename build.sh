@@ -4,6 +4,7 @@
 #   ./build.sh test [preset] install what is missing, build and run the tests (preset: release, asan, tsan)
 #   ./build.sh bench         build and run the benchmarks
 #   ./build.sh build [preset]
+#   ./build.sh install-presets  build, then copy the factory presets into the plug-in's preset folder
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -48,5 +49,9 @@ case "$cmd" in
     export RUZERUVODO_APP_SUPPORT="${RUZERUVODO_APP_SUPPORT:-$(mktemp -d)}"
     for b in build/release/bench/*/ruz_bench_*; do "$b"; done
     ;;
-  *) echo "usage: $0 demo|test [preset]|bench|build [preset]|setup" >&2; exit 2 ;;
+  install-presets)
+    setup; build release
+    tools/install_presets.sh build/release/host/ruzeruvodo-host build/release/RUZERUvodo.component
+    ;;
+  *) echo "usage: $0 demo|test [preset]|bench|build [preset]|install-presets|setup" >&2; exit 2 ;;
 esac

@@ -49,7 +49,12 @@ int ArgsNeeded(int32_t selector) {
     case kCompGetParamInfoSelect:
     case kCompGetParameterSelect:
     case kCompSetParameterSelect:
-    case kCompAddListenerSelect: return 2;
+    case kCompAddListenerSelect:
+    case kCompGetPresetEntrySelect: return 2;
+    case kCompGetPresetStatusSelect:
+    case kCompChoosePresetSelect:
+    case kCompStepPresetSelect:
+    case kCompSavePresetSelect: return 1;
     case kCompGetValueStringSelect:
     case kCompGetValueTextSelect: return 4;
     default: return -1;
@@ -68,8 +73,23 @@ struct IPlugAUDispatch {
   // a render running while the host changes the maximum frames still fits.
   static void EnsureChannelBuffers(IPlugAU* plug, int frames) {
     const size_t n = static_cast<size_t>(frames);
-    if (plug->mSilence.size() < n) plug->mSilence.resize(n, 0.0);
-    if (plug->mScratch.size() < n) plug->mScratch.resize(n, 0.0);
+    const IPlugAU::MonoChannels* current = plug->mMono.load();
+    if (!current || current->frames < n) {
+      auto grown = std::make_unique<IPlugAU::MonoChannels>();
+      grown->frames = n;
+      grown->silence.assign(n, 0.0);
+      grown->scratch.assign(n, 0.0);
+      plug->mMono.store(grown.get());
+      plug->mMonoBuffers.push_back(std::move(grown));
+    }
+    FreeReplacedChannels(plug);
+  }
+
+  // A render that counted itself after the new channels were published takes
+  // those; one counted before may hold the old ones until it leaves.
+  static void FreeReplacedChannels(IPlugAU* plug) {
+    if (plug->mMonoBuffers.size() > 1 && plug->mRendersRunning.load() == 0)
+      plug->mMonoBuffers.erase(plug->mMonoBuffers.begin(), plug->mMonoBuffers.end() - 1);
   }
 
   static ComponentResult Open(ComponentParameters* params) {
@@ -112,8 +132,9 @@ struct IPlugAUDispatch {
   static ComponentResult SetMaxFrames(IPlugAU* plug, const ComponentParameters* params) {
     const int32_t frames = Int(params, 0);
     if (frames < kMinMaxFrames || frames > kMaxMaxFrames) return kCompErrParam;
-    if (plug->mSilence.size() < static_cast<size_t>(frames)) {
-      // Growing reallocates the mono channels, which a running render may be using.
+    const IPlugAU::MonoChannels* mono = plug->mMono.load();
+    if (!mono || mono->frames < static_cast<size_t>(frames)) {
+      // The host grows the block size only while uninitialized.
       if (plug->mInitialized) return kCompErrInitialized;
       EnsureChannelBuffers(plug, frames);
     }
@@ -269,6 +290,14 @@ struct IPlugAUDispatch {
   static ComponentResult Render(IPlugAU* plug, const ComponentParameters* params) {
     const RuzRenderArgs* args = Ptr<const RuzRenderArgs>(params, 0);
     if (!args) return kCompErrParam;
+    // Counted before the channels are taken, for the whole call: the
+    // channels it takes stay allocated until it leaves.
+    plug->mRendersRunning.fetch_add(1);
+    struct Leave {
+      IPlugAU* plug;
+      ~Leave() { plug->mRendersRunning.fetch_sub(1); }
+    } leave{plug};
+    IPlugAU::MonoChannels* mono = plug->mMono.load();
     if (!plug->mInitialized) return kCompErrUninitialized;
     const int frames = args->frames;
     if (frames < 0 || frames > plug->GetBlockSize()) return kCompErrTooManyFramesToProcess;
@@ -281,14 +310,17 @@ struct IPlugAUDispatch {
     for (int c = 0; c < nOut; ++c)
       if (!args->outputs[c]) return kCompErrParam;
 
+    if ((nIn < 2 || nOut < 2) && (!mono || static_cast<size_t>(frames) > mono->frames))
+      return kCompErrTooManyFramesToProcess;
+
     plug->SetHostTransport(args->transport);
     // The plug-in always sees two inputs and two outputs: a missing input is
     // silence, a missing output goes to scratch and is dropped.
     double* in[2];
     double* out[2];
     for (int c = 0; c < 2; ++c) {
-      in[c] = c < nIn ? const_cast<double*>(args->inputs[c]) : plug->mSilence.data();
-      out[c] = c < nOut ? args->outputs[c] : plug->mScratch.data();
+      in[c] = c < nIn ? const_cast<double*>(args->inputs[c]) : mono->silence.data();
+      out[c] = c < nOut ? args->outputs[c] : mono->scratch.data();
     }
     if (plug->mBypassed) {
       for (int c = 0; c < nOut; ++c)
@@ -300,10 +332,43 @@ struct IPlugAUDispatch {
     return kCompNoErr;
   }
 
+  // Preset work runs without the lock, as the editor's does: reading a file
+  // must not hold up the host, and activation takes the lock itself.
+  static ComponentResult Presets(IPlugAU* plug, const ComponentParameters* params) {
+    const ComponentResult nothingRead = kCompErrInvalidPropertyValue;
+    switch (params->what) {
+      case kCompGetPresetStatusSelect: {
+        RuzPresetStatus* out = Ptr<RuzPresetStatus>(params, 0);
+        if (!out) return kCompErrParam;
+        *out = RuzPresetStatus{};
+        return plug->GetPresetStatus(out) ? kCompNoErr : kCompErrInvalidProperty;
+      }
+      case kCompGetPresetEntrySelect: {
+        RuzPresetEntry* out = Ptr<RuzPresetEntry>(params, 1);
+        if (!out) return kCompErrParam;
+        *out = RuzPresetEntry{};
+        return plug->GetPresetEntry(Int(params, 0), out) ? kCompNoErr : kCompErrInvalidParameter;
+      }
+      case kCompChoosePresetSelect: return plug->ChoosePreset(Int(params, 0)) ? kCompNoErr : nothingRead;
+      case kCompStepPresetSelect: {
+        const int32_t d = Int(params, 0);
+        if (d != 1 && d != -1) return kCompErrParam;
+        return plug->StepPreset(d) ? kCompNoErr : nothingRead;
+      }
+      case kCompSavePresetSelect: {
+        const char* path = Ptr<const char>(params, 0);
+        if (!path || !*path) return kCompErrParam;
+        return plug->SavePresetToPath(path) ? kCompNoErr : nothingRead;
+      }
+      default: return kCompErrBadSelector;
+    }
+  }
+
   static ComponentResult Locked(IPlugAU* plug, ComponentParameters* params) {
     WDL_MutexLock lock(&plug->mMutex);
     switch (params->what) {
       case kCompInitializeSelect:
+        FreeReplacedChannels(plug);
         plug->OnParamReset();
         plug->mInitialized = true;
         return kCompNoErr;
@@ -357,6 +422,11 @@ ComponentResult IPlugAU::IPlugAUEntry(ComponentParameters* params, void* storage
         delete plug;  // no lock: nothing else may reach a closing instance
         return kCompNoErr;
       case kCompRenderSelect: return IPlugAUDispatch::Render(plug, params);
+      case kCompGetPresetStatusSelect:
+      case kCompGetPresetEntrySelect:
+      case kCompChoosePresetSelect:
+      case kCompStepPresetSelect:
+      case kCompSavePresetSelect: return IPlugAUDispatch::Presets(plug, params);
       default: return IPlugAUDispatch::Locked(plug, params);
     }
   } catch (const std::bad_alloc&) {

@@ -43,6 +43,14 @@ public:
   virtual double GetTempo();                // last positive tempo the host reported, 120 until then
   virtual void GetTime(ITimeInfo* pTimeInfo);  // transport of the current render call; defaults where the host gave none
 
+  // ---- the plug-in's own presets, for hosts that reach them through the entry ----
+  // Main thread, no lock held. A plug-in without presets reports none.
+  virtual bool GetPresetStatus(RuzPresetStatus* /*pStatus*/) { return false; }
+  virtual bool GetPresetEntry(int /*index*/, RuzPresetEntry* /*pEntry*/) { return false; }
+  virtual bool ChoosePreset(int /*index*/) { return false; }    // true when a preset was read
+  virtual bool StepPreset(int /*direction*/) { return false; }  // 1 next, -1 previous
+  virtual bool SavePresetToPath(const char* /*path*/) { return false; }
+
   // ---- identity ----
   const IPlugInstanceInfo& GetInstanceInfo() const { return mInstanceInfo; }
   const char* GetEffectName() const { return mEffectName.c_str(); }
@@ -166,8 +174,17 @@ private:
   Relaxed<int> mNumInputs{2}, mNumOutputs{2};
   ByteChunk mState;  // the chunk of the last get-state call, handed to the host
   // Second input and output of a mono render: silence and a discarded
-  // scratch channel, sized outside the render call (never shrunk).
-  std::vector<double> mSilence, mScratch;
+  // scratch channel, sized outside the render call (never shrunk). A render
+  // counts itself in mRendersRunning and then takes mMono, so channels that a
+  // larger block size replaced are freed only once no render can still hold
+  // them; until then they wait in mMonoBuffers beside the current ones.
+  struct MonoChannels {
+    size_t frames = 0;
+    std::vector<double> silence, scratch;
+  };
+  std::vector<std::unique_ptr<MonoChannels>> mMonoBuffers;  // the last one is current
+  std::atomic<MonoChannels*> mMono{nullptr};
+  std::atomic<int> mRendersRunning{0};
 };
 
 // The plug-in's factory, defined by the plug-in (one per module).
