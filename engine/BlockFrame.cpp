@@ -91,6 +91,7 @@ void QuovanEngine::ProcessBlock(double** inputs, double** outputs, int frameCoun
       outputs[1][i] = inputs[1][i];
     }
     StampProcessClock();
+    mBlockDone = true;
     EndOfBlock();
     mInRender.store(false, std::memory_order_release);
     return;
@@ -116,6 +117,7 @@ void QuovanEngine::ProcessBlock(double** inputs, double** outputs, int frameCoun
 
   // Block end (the plug-in hands the meters to the editor afterwards).
   StampProcessClock();
+  mBlockDone = true;
   EndOfBlock();
   mLFOResync = (playing && !mWasPlaying) || (ppq - lastPPQBefore > 0.5);
   mWasPlaying = playing;
