@@ -4,7 +4,7 @@
 // parameters, the invisible areas laid over them that open their menus inside
 // host begin and end notifications, and the knob that records the last
 // touched parameter and can draw its frames in steps.
-#include "engine/Relaxed.h"
+#include "common/Relaxed.h"
 #include "framework/IPlugBase.h"
 #include "framework/graphics/IControl.h"
 

@@ -5,7 +5,7 @@
 // 44100 / sample rate, so at other rates the count of samples scales with the
 // inverse rate ratio (half as many samples at 88200 Hz); a user that wants the
 // same count at every rate passes T times rate/44100.
-#include "Relaxed.h"
+#include "common/Relaxed.h"
 
 class CParamSmooth {
 public:
@@ -25,6 +25,25 @@ public:
     mZ = mZ * mA + x * mB;
     return mZ;
   }
+
+  // The state taken into a local for a run of steps; store() puts it back.
+  class Run {
+  public:
+    explicit Run(CParamSmooth& s) noexcept : mS(&s), mZ(s.mZ), mA(s.mA), mB(s.mB), mTarget(s.mTarget) {}
+    double step(double x) noexcept {
+      mTarget = x;
+      mZ = mZ * mA + x * mB;
+      return mZ;
+    }
+    void store() noexcept {
+      mS->mZ = mZ;
+      mS->mTarget = mTarget;
+    }
+
+  private:
+    CParamSmooth* mS;
+    double mZ, mA, mB, mTarget;
+  };
 
   double mA = 1.0 - 0.99;  // feedback coefficient a, in [0, 1]
   double mB = 0.99;        // input coefficient 1 - a

@@ -24,7 +24,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "Relaxed.h"
+#include "common/Relaxed.h"
 
 class Filter {
 public:
@@ -49,6 +49,12 @@ public:
   // same mode the two run side by side, each lane
   // doing exactly the operations of its own process().
   static void processPair(Filter& a, Filter& b, double xa, double xb, double& ya, double& yb) noexcept;
+  // Two filters of one mode (0..6, both in it) taken into locals for a run of
+  // samples in which their coefficients stay put: process() does processPair's
+  // operations, lane by lane, on the states, which store() puts back. Mode -1
+  // stands for any pair and calls processPair on the filters themselves.
+  template <int Mode>
+  class PairRun;
   double OnePole() noexcept;
   double TriplePole() noexcept;
   double ZDF() noexcept { return zdf(mMode); }
@@ -99,12 +105,9 @@ private:
       mStageH1 = 1.0 / (g * mStageG1 + 1.0);
     }
   }
-#if defined(__SSE2__)
-  static void onePolePair(Filter& a, Filter& b, double& ya, double& yb) noexcept;
-  static void triplePolePair(Filter& a, Filter& b, double& ya, double& yb) noexcept;
+  // processPair for two filters in mode Mode: a run of one sample.
   template <int Mode>
-  static void zdfPair(Filter& a, Filter& b, double& ya, double& yb) noexcept;
-#endif
+  static void pairStep(Filter& a, Filter& b, double xa, double xb, double& ya, double& yb) noexcept;
 };
 
 inline double Filter::OnePole() noexcept {
@@ -218,113 +221,170 @@ inline void split(__m128d v, double& a, double& b) noexcept {
 }
 }  // namespace filter_lanes
 
-inline void Filter::onePolePair(Filter& a, Filter& b, double& ya, double& yb) noexcept {
-  using namespace filter_lanes;
-  // limitOnePole as max(c, 1e-5) then min(c, 0.999): maxsd/minsd pick their
-  // second operand exactly when the comparison of the scalar code fails.
-  const __m128d ca = _mm_min_pd(_mm_max_pd(pair(a.mCF, b.mCF), _mm_set1_pd(1e-5)), _mm_set1_pd(0.999));
-  const __m128d cb = _mm_min_pd(_mm_max_pd(pair(a.mCFHP, b.mCFHP), _mm_set1_pd(1e-5)), _mm_set1_pd(0.999));
-  const __m128d x = pair(a.mInput, b.mInput);
-  const __m128d lp = pair(a.mLPState[0], b.mLPState[0]);
-  const __m128d hp0 = pair(a.mHPState[0], b.mHPState[0]);
-  const __m128d t = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(x, lp), ca), _mm_set1_pd(1e-11)), lp);
-  const __m128d hp = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(t, hp0), cb), hp0);
-  const __m128d lpNew = _mm_add_pd(t, _mm_set1_pd(-1e-11));
-  split(hp, a.mHPState[0], b.mHPState[0]);
-  split(lpNew, a.mLPState[0], b.mLPState[0]);
-  split(_mm_sub_pd(lpNew, hp), ya, yb);
-}
+#endif
 
-inline void Filter::triplePolePair(Filter& a, Filter& b, double& ya, double& yb) noexcept {
-  using namespace filter_lanes;
-  const __m128d ca = _mm_min_pd(_mm_max_pd(pair(a.mCF, b.mCF), _mm_set1_pd(1e-5)), _mm_set1_pd(0.999));
-  const __m128d cb = _mm_min_pd(_mm_max_pd(pair(a.mCFHP, b.mCFHP), _mm_set1_pd(1e-5)), _mm_set1_pd(0.999));
-  // flushSubnormal: |v| < DBL_MIN gives 0 (a NaN fails the test and passes).
-  const __m128d sign = _mm_set1_pd(-0.0), tiny = _mm_set1_pd(DBL_MIN);
-  auto flush = [&](__m128d v) { return _mm_andnot_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, v), tiny), v); };
-  auto section = [](__m128d in, __m128d state, __m128d c) {
-    return _mm_add_pd(_mm_mul_pd(_mm_sub_pd(in, state), c), state);
-  };
-  const __m128d x = pair(a.mInput, b.mInput);
-  const __m128d l0 = flush(section(x, pair(a.mLPState[0], b.mLPState[0]), ca));
-  const __m128d l1 = flush(section(l0, pair(a.mLPState[1], b.mLPState[1]), ca));
-  const __m128d l2 = flush(section(l1, pair(a.mLPState[2], b.mLPState[2]), ca));
-  split(l0, a.mLPState[0], b.mLPState[0]);
-  split(l1, a.mLPState[1], b.mLPState[1]);
-  split(l2, a.mLPState[2], b.mLPState[2]);
-  __m128d v = l2;
-  const __m128d hs0 = pair(a.mHPState[0], b.mHPState[0]);
-  const __m128d h0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, hs0), cb), _mm_set1_pd(1e-11)), hs0);
-  v = _mm_sub_pd(v, h0);
-  const __m128d h1 = flush(section(v, pair(a.mHPState[1], b.mHPState[1]), cb));
-  v = _mm_sub_pd(v, h1);
-  const __m128d h2 = flush(section(v, pair(a.mHPState[2], b.mHPState[2]), cb));
-  v = _mm_sub_pd(v, h2);
-  split(h0, a.mHPState[0], b.mHPState[0]);
-  split(h1, a.mHPState[1], b.mHPState[1]);
-  split(h2, a.mHPState[2], b.mHPState[2]);
-  split(_mm_add_pd(v, _mm_set1_pd(-1e-11)), ya, yb);
-}
+#if defined(__SSE2__)
+template <int Mode>
+class Filter::PairRun {
+public:
+  PairRun(Filter& a, Filter& b) noexcept : mA(a), mB(b) {
+    using namespace filter_lanes;
+    if constexpr (Mode == 0 || Mode == 1) {
+      mC = _mm_min_pd(_mm_max_pd(pair(a.mCF, b.mCF), _mm_set1_pd(1e-5)), _mm_set1_pd(0.999));
+      mCHP = _mm_min_pd(_mm_max_pd(pair(a.mCFHP, b.mCFHP), _mm_set1_pd(1e-5)), _mm_set1_pd(0.999));
+      for (int k = 0; k < 3; ++k) {
+        mLP[k] = pair(a.mLPState[k], b.mLPState[k]);
+        mHP[k] = pair(a.mHPState[k], b.mHPState[k]);
+      }
+    } else if constexpr (Mode >= 2) {
+      const double gA = a.mCF, gB = b.mCF;
+      a.stageTerms(gA, a.mDamp[0].load(), a.mDamp[1].load());
+      b.stageTerms(gB, b.mDamp[0].load(), b.mDamp[1].load());
+      mG = pair(gA, gB);
+      mG0 = pair(a.mStageG0, b.mStageG0);
+      mG1 = pair(a.mStageG1, b.mStageG1);
+      mH0 = pair(a.mStageH0, b.mStageH0);
+      mH1 = pair(a.mStageH1, b.mStageH1);
+      mGain = pair(a.mResGain, b.mResGain);
+      for (int k = 0; k < 2; ++k) {
+        mS1[k] = pair(a.mS1[k], b.mS1[k]);
+        mS2[k] = pair(a.mS2[k], b.mS2[k]);
+      }
+    }
+    mIn = pair(a.mInput, b.mInput);
+  }
+
+  void process(double xa, double xb, double& ya, double& yb) noexcept {
+    using namespace filter_lanes;
+    if constexpr (Mode < 0) {
+      Filter::processPair(mA, mB, xa, xb, ya, yb);
+      return;
+    } else {
+      const __m128d x = pair(xa, xb);
+      mIn = x;
+      split(step(x), ya, yb);
+    }
+  }
+
+  void store() noexcept {
+    using namespace filter_lanes;
+    if constexpr (Mode < 0) return;
+    if constexpr (Mode == 0 || Mode == 1) {
+      for (int k = 0; k < 3; ++k) {
+        split(mLP[k], mA.mLPState[k], mB.mLPState[k]);
+        split(mHP[k], mA.mHPState[k], mB.mHPState[k]);
+      }
+    } else if constexpr (Mode >= 2) {
+      for (int k = 0; k < 2; ++k) {
+        split(mS1[k], mA.mS1[k], mB.mS1[k]);
+        split(mS2[k], mA.mS2[k], mB.mS2[k]);
+      }
+    }
+    split(mIn, mA.mInput, mB.mInput);
+  }
+
+private:
+  __m128d step(__m128d x) noexcept {
+    if constexpr (Mode == 0) {
+      const __m128d lp = mLP[0], hp0 = mHP[0];
+      const __m128d t = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(x, lp), mC), _mm_set1_pd(1e-11)), lp);
+      const __m128d hp = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(t, hp0), mCHP), hp0);
+      const __m128d lpNew = _mm_add_pd(t, _mm_set1_pd(-1e-11));
+      mHP[0] = hp;
+      mLP[0] = lpNew;
+      return _mm_sub_pd(lpNew, hp);
+    } else if constexpr (Mode == 1) {
+      const __m128d sign = _mm_set1_pd(-0.0), tiny = _mm_set1_pd(DBL_MIN);
+      auto flush = [&](__m128d v) { return _mm_andnot_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, v), tiny), v); };
+      auto section = [](__m128d in, __m128d state, __m128d c) {
+        return _mm_add_pd(_mm_mul_pd(_mm_sub_pd(in, state), c), state);
+      };
+      const __m128d l0 = flush(section(x, mLP[0], mC));
+      const __m128d l1 = flush(section(l0, mLP[1], mC));
+      const __m128d l2 = flush(section(l1, mLP[2], mC));
+      mLP[0] = l0;
+      mLP[1] = l1;
+      mLP[2] = l2;
+      __m128d v = l2;
+      const __m128d hs0 = mHP[0];
+      const __m128d h0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, hs0), mCHP), _mm_set1_pd(1e-11)), hs0);
+      v = _mm_sub_pd(v, h0);
+      const __m128d h1 = flush(section(v, mHP[1], mCHP));
+      v = _mm_sub_pd(v, h1);
+      const __m128d h2 = flush(section(v, mHP[2], mCHP));
+      v = _mm_sub_pd(v, h2);
+      mHP[0] = h0;
+      mHP[1] = h1;
+      mHP[2] = h2;
+      return _mm_add_pd(v, _mm_set1_pd(-1e-11));
+    } else {
+      const __m128d g = mG, up = _mm_set1_pd(1e-11), down = _mm_set1_pd(-1e-11);
+      const __m128d s10 = mS1[0], s20 = mS2[0];
+      const __m128d hp1 =
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(mG0, s10)), s20), mH0), up), down);
+      const __m128d bp1 = _mm_add_pd(s10, _mm_mul_pd(g, hp1));
+      const __m128d lp1 = _mm_add_pd(s20, _mm_mul_pd(g, bp1));
+      mS1[0] = _mm_add_pd(bp1, _mm_mul_pd(g, hp1));
+      mS2[0] = _mm_add_pd(lp1, _mm_mul_pd(g, bp1));
+      __m128d u;
+      if constexpr (Mode == 2) u = lp1;
+      else if constexpr (Mode == 3) u = hp1;
+      else if constexpr (Mode == 5) u = _mm_add_pd(hp1, lp1);
+      else u = _mm_add_pd(_mm_add_pd(bp1, lp1), hp1);
+      const __m128d s11 = mS1[1], s21 = mS2[1];
+      const __m128d hp2 =
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(u, _mm_mul_pd(mG1, s11)), s21), mH1), up), down);
+      const __m128d bp2 = _mm_add_pd(s11, _mm_mul_pd(g, hp2));
+      const __m128d lp2 = _mm_add_pd(s21, _mm_mul_pd(g, bp2));
+      mS1[1] = _mm_add_pd(bp2, _mm_mul_pd(g, hp2));
+      mS2[1] = _mm_add_pd(lp2, _mm_mul_pd(g, bp2));
+      if constexpr (Mode == 2) return _mm_mul_pd(lp2, mGain);
+      else if constexpr (Mode == 3) return _mm_mul_pd(hp2, mGain);
+      else if constexpr (Mode == 4) return _mm_mul_pd(bp2, mGain);
+      else if constexpr (Mode == 5) return _mm_mul_pd(_mm_add_pd(lp2, hp2), mGain);
+      else return _mm_mul_pd(_mm_add_pd(_mm_add_pd(lp2, hp2), bp2), mGain);
+    }
+  }
+
+  Filter& mA;
+  Filter& mB;
+  __m128d mIn;                       // the last inputs
+  __m128d mC, mCHP, mLP[3], mHP[3];  // one-pole coefficients and states
+  __m128d mG, mG0, mG1, mH0, mH1, mGain, mS1[2], mS2[2];  // state-variable terms and integrators
+};
+#else
+template <int Mode>
+class Filter::PairRun {
+public:
+  PairRun(Filter& a, Filter& b) noexcept : mA(a), mB(b) {}
+  void process(double xa, double xb, double& ya, double& yb) noexcept { Filter::processPair(mA, mB, xa, xb, ya, yb); }
+  void store() noexcept {}
+
+private:
+  Filter& mA;
+  Filter& mB;
+};
+#endif
 
 template <int Mode>
-inline void Filter::zdfPair(Filter& a, Filter& b, double& ya, double& yb) noexcept {
-  using namespace filter_lanes;
-  const double gA = a.mCF, gB = b.mCF;
-  a.stageTerms(gA, a.mDamp[0].load(), a.mDamp[1].load());
-  b.stageTerms(gB, b.mDamp[0].load(), b.mDamp[1].load());
-  const __m128d g = pair(gA, gB);
-  const __m128d G0 = pair(a.mStageG0, b.mStageG0), G1 = pair(a.mStageG1, b.mStageG1);
-  const __m128d h0 = pair(a.mStageH0, b.mStageH0), h1 = pair(a.mStageH1, b.mStageH1);
-  const __m128d up = _mm_set1_pd(1e-11), down = _mm_set1_pd(-1e-11);
-
-  const __m128d s10 = pair(a.mS1[0], b.mS1[0]), s20 = pair(a.mS2[0], b.mS2[0]);
-  const __m128d in = pair(a.mInput, b.mInput);
-  const __m128d hp1 =
-      _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(in, _mm_mul_pd(G0, s10)), s20), h0), up), down);
-  const __m128d bp1 = _mm_add_pd(s10, _mm_mul_pd(g, hp1));
-  const __m128d lp1 = _mm_add_pd(s20, _mm_mul_pd(g, bp1));
-  split(_mm_add_pd(bp1, _mm_mul_pd(g, hp1)), a.mS1[0], b.mS1[0]);
-  split(_mm_add_pd(lp1, _mm_mul_pd(g, bp1)), a.mS2[0], b.mS2[0]);
-
-  __m128d u;
-  if constexpr (Mode == 2) u = lp1;
-  else if constexpr (Mode == 3) u = hp1;
-  else if constexpr (Mode == 5) u = _mm_add_pd(hp1, lp1);
-  else u = _mm_add_pd(_mm_add_pd(bp1, lp1), hp1);
-
-  const __m128d s11 = pair(a.mS1[1], b.mS1[1]), s21 = pair(a.mS2[1], b.mS2[1]);
-  const __m128d hp2 =
-      _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(u, _mm_mul_pd(G1, s11)), s21), h1), up), down);
-  const __m128d bp2 = _mm_add_pd(s11, _mm_mul_pd(g, hp2));
-  const __m128d lp2 = _mm_add_pd(s21, _mm_mul_pd(g, bp2));
-  split(_mm_add_pd(bp2, _mm_mul_pd(g, hp2)), a.mS1[1], b.mS1[1]);
-  split(_mm_add_pd(lp2, _mm_mul_pd(g, bp2)), a.mS2[1], b.mS2[1]);
-
-  const __m128d gain = pair(a.mResGain, b.mResGain);
-  __m128d y;
-  if constexpr (Mode == 2) y = _mm_mul_pd(lp2, gain);
-  else if constexpr (Mode == 3) y = _mm_mul_pd(hp2, gain);
-  else if constexpr (Mode == 4) y = _mm_mul_pd(bp2, gain);
-  else if constexpr (Mode == 5) y = _mm_mul_pd(_mm_add_pd(lp2, hp2), gain);
-  else y = _mm_mul_pd(_mm_add_pd(_mm_add_pd(lp2, hp2), bp2), gain);
-  split(y, ya, yb);
+inline void Filter::pairStep(Filter& a, Filter& b, double xa, double xb, double& ya, double& yb) noexcept {
+  PairRun<Mode> run(a, b);
+  run.process(xa, xb, ya, yb);
+  run.store();
 }
-#endif
 
 inline void Filter::processPair(Filter& a, Filter& b, double xa, double xb, double& ya, double& yb) noexcept {
   const int modeA = a.mMode, modeB = b.mMode;
 #if defined(__SSE2__)
   if (modeA == modeB) {
-    a.mInput = xa;
-    b.mInput = xb;
     switch (modeA) {
-      case 0: onePolePair(a, b, ya, yb); return;
-      case 1: triplePolePair(a, b, ya, yb); return;
-      case 2: zdfPair<2>(a, b, ya, yb); return;
-      case 3: zdfPair<3>(a, b, ya, yb); return;
-      case 4: zdfPair<4>(a, b, ya, yb); return;
-      case 5: zdfPair<5>(a, b, ya, yb); return;
-      case 6: zdfPair<6>(a, b, ya, yb); return;
+      case 0: pairStep<0>(a, b, xa, xb, ya, yb); return;
+      case 1: pairStep<1>(a, b, xa, xb, ya, yb); return;
+      case 2: pairStep<2>(a, b, xa, xb, ya, yb); return;
+      case 3: pairStep<3>(a, b, xa, xb, ya, yb); return;
+      case 4: pairStep<4>(a, b, xa, xb, ya, yb); return;
+      case 5: pairStep<5>(a, b, xa, xb, ya, yb); return;
+      case 6: pairStep<6>(a, b, xa, xb, ya, yb); return;
       default: break;
     }
   }

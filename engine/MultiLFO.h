@@ -14,7 +14,7 @@
 // thread's alone.
 #include <cmath>
 
-#include "Relaxed.h"
+#include "common/Relaxed.h"
 
 class MultiLFO {
 public:
@@ -51,6 +51,13 @@ public:
   // Output mapped to 0..1 for the LED.
   double getNormOut() const noexcept;
   void lorOut() noexcept;
+  // One forward-Euler step of the chaotic system with step dt.
+  static void LorenzStep(double dt, double& x, double& y, double& z) noexcept;
+
+  // The render thread's state taken into locals for a run of samples, with the
+  // wave and polarity read once: advance() and refresh() as above. store() puts
+  // back only what the render thread owns; the rate stays the handler's.
+  class Run;
 
   Relaxed<double> mLorDt = 0.0;     // chaotic integration step: min(2.9 * mPhaseInc, 0.08)
   double mLorX = 0.0;               // chaotic state
@@ -73,49 +80,98 @@ private:
   int mStaleShape = 0;              // the wave that step was made with
 };
 
+class MultiLFO::Run {
+public:
+  explicit Run(MultiLFO& l) noexcept
+      : mL(l), mPhase(l.mPhase), mInc(l.mPhaseInc.load()), mLorDt(l.mLorDt.load()), mLorX(l.mLorX), mLorY(l.mLorY),
+        mLorZ(l.mLorZ), mOutA(l.mOutA), mOutB(l.mOutB), mRawOut(l.mRawOut), mPolOffset(l.mPolOffset.load()),
+        mPolScale(l.mPolScale.load()), mShape(l.mShape.load()), mStale(l.mStale), mStaleShape(l.mStaleShape) {}
+  void store() noexcept {
+    mL.mPhase = mPhase;
+    mL.mLorX = mLorX;
+    mL.mLorY = mLorY;
+    mL.mLorZ = mLorZ;
+    mL.mOutA = mOutA;
+    mL.mOutB = mOutB;
+    mL.mRawOut = mRawOut;
+    mL.mStale = mStale;
+    mL.mStaleShape = mStaleShape;
+  }
+  // The oscillator's setPhase and setRate, applied to it and to this run.
+  void setPhase(double p) noexcept {
+    mL.setPhase(p);
+    if (p >= 0.0) mPhase = (p + p) - 1.0;
+  }
+  void setRate(double hz) noexcept {
+    mL.setRate(hz);
+    mInc = mL.mPhaseInc.load();
+    mLorDt = mL.mLorDt.load();
+  }
+  void advance() noexcept {
+    const double p = mPhase;
+    mPhase = p >= 1.0 ? p - 2.0 : p + mInc;
+    if (mShape == 0) {
+      LorenzStep(mLorDt, mLorX, mLorY, mLorZ);
+      mOutA = std::fabs(0.05107000097632408 * mLorX);
+      mOutB = std::fabs(0.06790000200271606 * mLorY);
+      mStale = false;
+      return;
+    }
+    mStaleShape = mShape;
+    mStale = true;
+  }
+  void refresh() noexcept {
+    if (!mStale) return;
+    mStale = false;
+    const double p = mPhase;
+    double v;
+    switch (mStaleShape) {
+      case 1: v = std::sin(3.141592653589793 * p); break;
+      case 2: v = p; break;
+      case 3: v = -p; break;
+      case 4: v = p >= 0.0 ? 1.0 : -1.0; break;
+      default: return;
+    }
+    mRawOut = v;
+    const double out = (v + mPolOffset) * mPolScale;
+    mOutA = out;
+    mOutB = out;
+  }
+  bool stale() const noexcept { return mStale; }
+  double outA() const noexcept { return mOutA; }
+  double outB() const noexcept { return mOutB; }
+
+private:
+  MultiLFO& mL;
+  double mPhase, mInc, mLorDt, mLorX, mLorY, mLorZ, mOutA, mOutB, mRawOut, mPolOffset, mPolScale;
+  int mShape;
+  bool mStale;
+  int mStaleShape;
+};
+
 // Legend: x, y, z the old state; every derivative is taken from it.
-inline void MultiLFO::lorOut() noexcept {
-  const double dt = mLorDt;
-  const double x = mLorX, y = mLorY, z = mLorZ;
+inline void MultiLFO::LorenzStep(double dt, double& lx, double& ly, double& lz) noexcept {
+  const double x = lx, y = ly, z = lz;
   const double dy = x + 0.15 * y;
   const double dz = (x - 10.0) * z + 0.2;
-  mLorX = x - (y + z) * dt;
-  mLorY = y + dt * dy;
-  mLorZ = z + dt * dz;
+  lx = x - (y + z) * dt;
+  ly = y + dt * dy;
+  lz = z + dt * dz;
 }
 
+inline void MultiLFO::lorOut() noexcept { LorenzStep(mLorDt, mLorX, mLorY, mLorZ); }
+
+// The per-sample calls are a run of one sample.
 inline void MultiLFO::advance() noexcept {
-  double p = mPhase;
-  p = p >= 1.0 ? p - 2.0 : p + mPhaseInc.load();
-  mPhase = p;
-  const int shape = mShape.load();
-  if (shape == 0) {
-    lorOut();
-    // Single-precision factors widened to double.
-    mOutA = std::fabs(0.05107000097632408 * mLorX);
-    mOutB = std::fabs(0.06790000200271606 * mLorY);
-    mStale = false;
-    return;
-  }
-  mStaleShape = shape;
-  mStale = true;
+  Run r(*this);
+  r.advance();
+  r.store();
 }
 
 inline void MultiLFO::computeWave() noexcept {
-  mStale = false;
-  const double p = mPhase;
-  double v;
-  switch (mStaleShape) {
-    case 1: v = std::sin(3.141592653589793 * p); break;
-    case 2: v = p; break;
-    case 3: v = -p; break;
-    case 4: v = p >= 0.0 ? 1.0 : -1.0; break;
-    default: return;  // no such wave: outputs hold
-  }
-  mRawOut = v;
-  const double out = (v + mPolOffset.load()) * mPolScale.load();
-  mOutA = out;
-  mOutB = out;
+  Run r(*this);
+  r.refresh();
+  r.store();
 }
 
 inline void MultiLFO::nextSample() noexcept {

@@ -1,7 +1,8 @@
 #pragma once
 // The two-line delay and early-reflection engine: eight delay lines, six
-// filters, four oscillators and fourteen smoothers, the sample-rate set-up,
-// the modulation routines and the per-sample block processing.
+// filters, four oscillators and fourteen smoothers. Its parts have files of
+// their own: SampleRateSetup.cpp, Modulation.cpp, BlockFrame.cpp (the host
+// block cut into sub-blocks, fades, requests), Line1.cpp and Line2.cpp.
 //
 // Threads. ProcessBlock runs on the render thread without a lock. The fields
 // that the parameter-change handler writes on other threads are Relaxed<>:
@@ -15,12 +16,13 @@
 //     keeps the render thread out: a render call that finds a rebuild in
 //     progress outputs silence.
 #include <atomic>
+#include <climits>
 #include <cstdint>
 
 #include "engine/CParamSmooth.h"
 #include "engine/Filter.h"
 #include "engine/MultiLFO.h"
-#include "engine/Relaxed.h"
+#include "common/Relaxed.h"
 #include "engine/VKRDelays.h"
 #include "engine/ValueEnums.h"
 
@@ -176,15 +178,17 @@ public:
 private:
   static constexpr uint32_t kClearAll = 0x7Fu;  // six filters and the delay lines
 
+  friend struct EngineStages;
+
   void SetLinePair(int line, double x, Relaxed<double> Filter::*coefficient);
   void ServicePendingClears();
   void DropLineCarries();
   void RepairNonFiniteState();
-  void ProcessSample(double inL, double inR, double& outL, double& outR, int blockTimeMode);
-  void Line1Input(double inL, double inR, double g1, int blockTimeMode);
-  void Line2Input(double inL, double inR, double g2);
-  void Line2(double& out2L, double& out2R);
-  void Line1(double& outL, double& outR, int blockTimeMode);
+  // The block's frames from `start` on, cut into sub-blocks.
+  void ProcessFrames(const double* inL, const double* inR, double* outL, double* outR, int frameCount,
+                     int blockTimeMode);
+  // mLastProcessClock, at most once a millisecond of a cheap monotonic clock.
+  void StampProcessClock();
 
   std::atomic<uint32_t> mFadeRequests{0};
   std::atomic<uint32_t> mFadeRequestsSeen{0};
@@ -192,4 +196,5 @@ private:
   std::atomic<bool> mRebuilding{false};
   std::atomic<bool> mInRender{false};
   double mBlockPPQ = 0.0;
+  int64_t mLastStampNs = INT64_MIN;  // monotonic time of the last processor-clock stamp
 };

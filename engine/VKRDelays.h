@@ -51,6 +51,11 @@ public:
   double ReadFracDelay(double d) noexcept;
   double ReadIntDelay(double d) const noexcept;
 
+  // The line's state taken into a local for a run of samples: the same writes
+  // and reads as the members above, in the same order, with nothing stored
+  // back until store(). The line itself must not be used in between.
+  class Run;
+
   int mLength = 10000;        // period of the buffer; also the largest read distance
   int mWriteIdx = 0;          // next write; 1..mLength between writes, 0 after clear
   double mLastOut = 0.0;      // allpass interpolator state: the last ReadFracDelay result
@@ -93,86 +98,254 @@ private:
   }
 };
 
-inline void VKRDelays::WriteBuf(double x) noexcept {
-  double y = x;
-  if (x > 1.0) {
-    const double v = x < DBL_MAX ? x : DBL_MAX;  // +inf stores the limit 2.0
-    y = 1.0 + (v - 1.0) / v;
-  } else if (x < -1.0) {
-    const double v = x > -DBL_MAX ? x : -DBL_MAX;  // -inf stores -2.0
-    y = -1.0 - (v + 1.0) / v;
+class VKRDelays::Run {
+public:
+  explicit Run(VKRDelays& d) noexcept
+      : mLine(&d), mBuf(d.mBuffer), mLen(d.mLength), mW(d.mWriteIdx), mFresh(d.mFresh), mLastOut(d.mLastOut),
+        mValidGain(d.mValidGain), mCoefF(d.mCoefF), mCoefC(d.mCoefC), mCurDist(d.mCurDist), mCurA0(d.mCurA0),
+        mCurNextW(d.mCurNextW) {}
+  void store() noexcept {
+    mLine->mWriteIdx = mW;
+    mLine->mFresh = mFresh;
+    mLine->mLastOut = mLastOut;
+    mLine->mValidGain = mValidGain;
+    mLine->mCoefF = mCoefF;
+    mLine->mCoefC = mCoefC;
+    mLine->mCurDist = mCurDist;
+    mLine->mCurA0 = mCurA0;
+    mLine->mCurNextW = mCurNextW;
   }
-  int w = mWriteIdx;
-  if (w >= mLength) w = 0;
-  mBuffer[w] = y;
-  mWriteIdx = w + 1;
-  if (mFresh < mLength) ++mFresh;
-}
 
-inline double VKRDelays::ReadFracDelay(double d) noexcept {
-  const int len = mLength;
-  const int w = mWriteIdx;
-  if (d == mCurDist && w == mCurNextW) {
-    // Same distance, one write on: the newer sample is the one after the last
-    // read's, the older one is the last read's newer sample. Unmasked (g = 1).
+  __attribute__((always_inline)) void write(double x) noexcept {
+    double y = x;
+    if (x > 1.0) {
+      const double v = x < DBL_MAX ? x : DBL_MAX;
+      y = 1.0 + (v - 1.0) / v;
+    } else if (x < -1.0) {
+      const double v = x > -DBL_MAX ? x : -DBL_MAX;
+      y = -1.0 - (v + 1.0) / v;
+    }
+    int w = mW;
+    if (w >= mLen) w = 0;
+    mBuf[w] = y;
+    mW = w + 1;
+    if (mFresh < mLen) ++mFresh;
+  }
+
+  // The write position and fresh count moved on as write() moves them, with
+  // nothing written: the reads of a run of up to 99 samples can then all be
+  // taken before its writes (each lies at least 100 samples behind its write;
+  // lines are far longer than 200 samples), the position rewound, and the
+  // writes made.
+  struct Position {
+    int w, fresh;
+  };
+  Position position() const noexcept { return {mW, mFresh}; }
+  void rewind(Position p) noexcept {
+    mW = p.w;
+    mFresh = p.fresh;
+  }
+  __attribute__((always_inline)) void skipWrite() noexcept {
+    int w = mW;
+    if (w >= mLen) w = 0;
+    mW = w + 1;
+    if (mFresh < mLen) ++mFresh;
+  }
+
+  // Whether each of the next `count` interpolated reads, at the distances d
+  // and with skipWrite() before each, takes the cursor's step: the distance
+  // of the last read, one write on, and no wrap of the write position.
+  bool cursorHolds(const double* d, int count) const noexcept {
+    if (!(mW + 1 == mCurNextW && mW + count - 1 < mLen)) return false;
+    for (int n = 0; n < count; ++n)
+      if (!(d[n] == mCurDist)) return false;
+    return true;
+  }
+  // Those reads when cursorHolds, with the position left for the writes as
+  // after ReadFrac's skips and a rewind: readFrac's step on contiguous samples.
+  void readCursor(int count, double* r) noexcept {
+    const double* const buf = mBuf;
+    const int len = mLen;
+    const double c = mCoefC;
+    int a1 = mCurA0;
+    double y = mLastOut;
+    for (int n = 0; n < count; ++n) {
+      const int a0 = a1 + 1 == len ? 0 : a1 + 1;
+      y = c * (buf[a0] - y) + buf[a1];
+      r[n] = y;
+      a1 = a0;
+    }
+    endCursor(count, a1, y);
+  }
+  // Two lines' readCursor side by side, so that their recursions overlap.
+  static void readCursor2(Run& p, Run& q, int count, double* rp, double* rq) noexcept {
+    const double* const bp = p.mBuf;
+    const double* const bq = q.mBuf;
+    const int lp = p.mLen, lq = q.mLen;
+    const double cp = p.mCoefC, cq = q.mCoefC;
+    int ap = p.mCurA0, aq = q.mCurA0;
+    double yp = p.mLastOut, yq = q.mLastOut;
+    for (int n = 0; n < count; ++n) {
+      const int np = ap + 1 == lp ? 0 : ap + 1;
+      const int nq = aq + 1 == lq ? 0 : aq + 1;
+      yp = cp * (bp[np] - yp) + bp[ap];
+      yq = cq * (bq[nq] - yq) + bq[aq];
+      rp[n] = yp;
+      rq[n] = yq;
+      ap = np;
+      aq = nq;
+    }
+    p.endCursor(count, ap, yp);
+    q.endCursor(count, aq, yq);
+  }
+
+  // The whole and fractional parts of `count` distances and their allpass
+  // coefficients, as readFrac's long way computes them, two by two: the
+  // divisions of two reads in one instruction.
+  void coefficients(const double* d, int count, int* whole, double* frac, double* coef) const noexcept {
+    int n = 0;
+#if defined(__SSE2__)
+    const __m128d lo = _mm_set1_pd(100.0), hi = _mm_set1_pd(static_cast<double>(mLen)), one = _mm_set1_pd(1.0);
+    for (; n + 2 <= count; n += 2) {
+      // As clampDistance, lane by lane: maxpd/minpd pick their second operand
+      // where maxsd/minsd do.
+      const __m128d dd = _mm_min_pd(_mm_max_pd(_mm_loadu_pd(d + n), lo), hi);
+      const __m128i i = _mm_cvttpd_epi32(dd);
+      // dd <= mLength, so a whole part of mLength or more means dd == mLength:
+      // read as mLength - 1 plus a whole sample.
+      const __m128d top = _mm_cmpge_pd(dd, hi);
+      const __m128d f = _mm_or_pd(_mm_andnot_pd(top, _mm_sub_pd(dd, _mm_cvtepi32_pd(i))), _mm_and_pd(top, one));
+      alignas(16) int iw[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(iw), i);
+      whole[n] = iw[0] >= mLen ? mLen - 1 : iw[0];
+      whole[n + 1] = iw[1] >= mLen ? mLen - 1 : iw[1];
+      _mm_storeu_pd(frac + n, f);
+      _mm_storeu_pd(coef + n, _mm_div_pd(_mm_sub_pd(one, f), _mm_add_pd(one, f)));
+    }
+#endif
+    for (; n < count; ++n) {
+      const double dd = clampDistance(d[n], mLen);
+      int i = static_cast<int>(dd);
+      double f = dd - i;
+      if (i >= mLen) {
+        i = mLen - 1;
+        f = 1.0;
+      }
+      whole[n] = i;
+      frac[n] = f;
+      coef[n] = (1.0 - f) / (1.0 + f);
+    }
+  }
+  // readFrac with the long way's parts given by coefficients().
+  __attribute__((always_inline)) double readFracWith(double d, int i, double f, double c) noexcept {
+    const int len = mLen;
+    const int w = mW;
+    if (d == mCurDist && w == mCurNextW) return cursorStep();
+    int a0 = w - i;
+    if (a0 < 0) a0 += len;
+    const int a1 = (a0 == 0 ? len : a0) - 1;
+    if (f != mCoefF) {
+      mCoefF = f;
+      mCoefC = c;
+    }
+    return readFracRest(d, i, a0, a1);
+  }
+
+  __attribute__((always_inline)) double readFrac(double d) noexcept {
+    if (d == mCurDist && mW == mCurNextW) return cursorStep();
+    return readFracMoved(d);
+  }
+
+  double readInt(double d) const noexcept {
+    const int len = mLen;
+    const int n = static_cast<int>(clampDistance(d, len));
+    if (n > mFresh) return 0.0;
+    int a = mW - n;
+    if (a < 0) a += len;
+    const double g = mValidGain;
+    return g == 0.0 ? 0.0 : mBuf[a] * g;
+  }
+
+private:
+  // Same distance, one write on: the newer sample is the one after the last
+  // read's, the older one is the last read's newer sample. Unmasked (g = 1).
+  __attribute__((always_inline)) double cursorStep() noexcept {
     const int a1 = mCurA0;
-    const int a0 = a1 + 1 == len ? 0 : a1 + 1;
+    const int a0 = a1 + 1 == mLen ? 0 : a1 + 1;
     mCurA0 = a0;
-    mCurNextW = w + 1;
-    const double y = mCoefC * (mBuffer[a0] - mLastOut) + mBuffer[a1];
+    mCurNextW = mW + 1;
+    const double y = mCoefC * (mBuf[a0] - mLastOut) + mBuf[a1];
     mLastOut = y;
     return y;
   }
-  const double dd = clampDistance(d, len);
-  int i = static_cast<int>(dd);  // dd >= 100, so truncation is floor
-  double f = dd - i;
-  // At the largest distance the sample one write older has already been
-  // overwritten by the newest write: the allpass (c = 1 there) would mix the
-  // newest sample in and ring at half the sample rate for ever. Reading it as
-  // mLength - 1 plus a whole sample (c = 0) returns the oldest sample alone.
-  if (i >= len) {
-    i = len - 1;
-    f = 1.0;
+  // The write position stays: the writes that follow move it.
+  void endCursor(int count, int a, double y) noexcept {
+    mCurA0 = a;
+    mLastOut = y;
+    mCurNextW = mW + count + 1;
   }
-  int a0 = w - i;
-  if (a0 < 0) a0 += len;
-  const int a1 = (a0 == 0 ? len : a0) - 1;
-  if (f != mCoefF) {
-    mCoefF = f;
-    mCoefC = (1.0 - f) / (1.0 + f);
+  // A read at another distance than the last one (the slow path of ReadFracDelay).
+  // Inlined too: a call would take the run's address and keep it out of registers.
+  __attribute__((always_inline)) double readFracMoved(double d) noexcept {
+    const int len = mLen;
+    const int w = mW;
+    const double dd = clampDistance(d, len);
+    int i = static_cast<int>(dd);
+    double f = dd - i;
+    if (i >= len) {
+      i = len - 1;
+      f = 1.0;
+    }
+    int a0 = w - i;
+    if (a0 < 0) a0 += len;
+    const int a1 = (a0 == 0 ? len : a0) - 1;
+    if (f != mCoefF) {
+      mCoefF = f;
+      mCoefC = (1.0 - f) / (1.0 + f);
+    }
+    return readFracRest(d, i, a0, a1);
   }
-  if (!(i < mFresh)) {
-    // Masked: the samples under the read were written before the last clear.
-    // The result is 0 (old samples may hold NaN or Inf, and NaN * 0 is NaN),
-    // and the interpolator rests.
-    mCurDist = kNoCursor;
-    mLastOut = 0.0;
-    mValidGain = 0.0;
-    return 0.0;
+  // The long way's end: masking, the interpolator's restart, the read.
+  __attribute__((always_inline)) double readFracRest(double d, int i, int a0, int a1) noexcept {
+    if (!(i < mFresh)) {
+      mCurDist = kNoCursor;
+      mLastOut = 0.0;
+      mValidGain = 0.0;
+      return 0.0;
+    }
+    if (mValidGain == 0.0) {
+      mValidGain = 1.0;
+      mLastOut = mBuf[a1];
+    }
+    const double y = mCoefC * (mBuf[a0] - mLastOut) + mBuf[a1];
+    mCurDist = d;
+    mCurA0 = a0;
+    mCurNextW = mW + 1;
+    mLastOut = y;
+    return y;
   }
-  if (mValidGain == 0.0) {
-    // The read position now lies on fresh samples. The masked reads left the
-    // interpolator at rest while the samples under it were not: start it from
-    // the sample before this read, else a whole distance (c = 1, a pole at half
-    // the sample rate) would ring with that mismatch for ever.
-    mValidGain = 1.0;
-    mLastOut = mBuffer[a1];
-  }
-  // The gain is 1 here, and a product with 1 is the value itself.
-  const double y = mCoefC * (mBuffer[a0] - mLastOut) + mBuffer[a1];
-  mCurDist = d;
-  mCurA0 = a0;
-  mCurNextW = w + 1;  // after a wrap of the write position the next read takes the long way once
-  mLastOut = y;
+
+  VKRDelays* mLine;
+  double* mBuf;
+  int mLen, mW, mFresh;
+  double mLastOut, mValidGain, mCoefF, mCoefC, mCurDist;
+  int mCurA0, mCurNextW;
+};
+
+// The per-sample calls are a run of one sample.
+inline void VKRDelays::WriteBuf(double x) noexcept {
+  Run r(*this);
+  r.write(x);
+  r.store();
+}
+
+inline double VKRDelays::ReadFracDelay(double d) noexcept {
+  Run r(*this);
+  const double y = r.readFrac(d);
+  r.store();
   return y;
 }
 
 inline double VKRDelays::ReadIntDelay(double d) const noexcept {
-  const int len = mLength;
-  const int n = static_cast<int>(clampDistance(d, len));
-  if (n > mFresh) return 0.0;  // written before the last clear
-  int a = mWriteIdx - n;
-  if (a < 0) a += len;
-  const double g = mValidGain;
-  return g == 0.0 ? 0.0 : mBuffer[a] * g;
+  return Run(const_cast<VKRDelays&>(*this)).readInt(d);
 }

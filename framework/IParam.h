@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Relaxed.h"
+#include "common/Relaxed.h"
 
 class IParam {
 public:

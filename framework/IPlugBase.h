@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Relaxed.h"
+#include "common/Relaxed.h"
 #include "framework/ByteChunk.h"
 #include "framework/ComponentEntry.h"
 #include "framework/IGraphicsBase.h"

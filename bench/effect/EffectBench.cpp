@@ -5,9 +5,13 @@
 // frame at three sample rates and three block sizes, for the default
 // settings and a heavy setting, against a plain stereo copy loop measured in
 // the same run; the memory of one instance; and many instances side by side
-// on their own threads. A summary table follows Google Benchmark's output.
+// on their own threads. The reference engine (the sample-by-sample one the
+// plug-in's engine is compared with, in a bundle of its own) runs the same
+// passes in the same run, for the speed-up. A summary table follows Google
+// Benchmark's output; with --benchmark_repetitions=N it shows medians.
 //
-//   RUZERUVODO_BUNDLE=path/to/RUZERUvodo.component ruz_bench_effect [benchmark flags]
+//   RUZERUVODO_BUNDLE=path/to/RUZERUvodo.component
+//   RUZERUVODO_REFERENCE_BUNDLE=path/to/RUZERUvodoReference.component ruz_bench_effect [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>
@@ -44,6 +48,7 @@ constexpr int kBlocks[] = {32, 512, 4096};
 constexpr double kBufferLengths[] = {588000, 392000, 270000, 296000, 128000, 66000, 45000, 50000};
 
 host::Bundle* gBundle = nullptr;
+host::Bundle* gReferenceBundle = nullptr;
 
 struct Setting {
   const char* name;
@@ -113,8 +118,8 @@ void MakeMaterial(int rate, int64_t first, int frames, bool tailOnly, double* le
   }
 }
 
-std::unique_ptr<host::Instance> OpenInstance(const Setting& setting, int rate, int block) {
-  auto inst = std::make_unique<host::Instance>(*gBundle);
+std::unique_ptr<host::Instance> OpenInstance(const Setting& setting, int rate, int block, bool reference = false) {
+  auto inst = std::make_unique<host::Instance>(reference ? *gReferenceBundle : *gBundle);
   host::SetUpInstance(*inst, 2, rate, block);
   if (!setting.values.empty()) {
     host::ParamTable table = host::ParamTable::FromInstance(*inst);
@@ -238,16 +243,17 @@ void BM_Copy(benchmark::State& state, int rate, int block) {
           });
 }
 
-void BM_Effect(benchmark::State& state, const Setting* setting, int rate, int block, bool tailOnly) {
+void BM_Effect(benchmark::State& state, const Setting* setting, int rate, int block, bool tailOnly, bool reference) {
   std::unique_ptr<host::Instance> inst;
   try {
-    inst = OpenInstance(*setting, rate, block);
+    inst = OpenInstance(*setting, rate, block, reference);
   } catch (const host::HostError& e) {
     state.SkipWithError(e.what());
     return;
   }
   Renderer renderer(inst.get(), rate, block);
-  RunPass(state, Key(tailOnly ? std::string(setting->name) + "-tail" : std::string(setting->name), rate, block), rate,
+  const std::string what = std::string(reference ? "ref-" : "") + setting->name + (tailOnly ? "-tail" : "");
+  RunPass(state, Key(what, rate, block), rate,
           tailOnly, [&](const double* l, const double* r, int64_t pos, int n) {
             return renderer.run(l, r, pos, n);
           });
@@ -363,8 +369,11 @@ void PrintSummary(const std::vector<int>& threadCounts) {
   std::printf("\nWhole effect through the entry: stereo, 60 s of noise bursts and a sweep, tempo %.0f, playing.\n",
               kTempo);
   std::printf("ns per stereo frame and real-time factor (audio s per CPU s, one instance, one core);\n");
-  std::printf("'x copy' is the effect's cost over the plain copy loop of the same run (medians of the repetitions).\n\n");
-  std::printf("%-8s %7s %6s %10s %10s %9s\n", "setting", "rate", "block", "ns/frame", "RTF", "x copy");
+  std::printf("'x copy' is the effect's cost over the plain copy loop of the same run, 'ref ns' the reference\n");
+  std::printf("engine's cost in the same run and 'speed-up' the reference's cost over the effect's (medians of the\n");
+  std::printf("repetitions).\n\n");
+  std::printf("%-8s %7s %6s %10s %10s %9s %10s %9s\n", "setting", "rate", "block", "ns/frame", "RTF", "x copy",
+              "ref ns", "speed-up");
   for (int rate : kRates)
     for (int block : kBlocks) {
       Result copy = Median(Key("copy", rate, block));
@@ -374,14 +383,20 @@ void PrintSummary(const std::vector<int>& threadCounts) {
         std::printf("%-8s %7d %6d %10.2f %10.1f", what, rate, block, r.nsPerFrame, r.rtf);
         if (copy.nsPerFrame > 0.0 && std::strcmp(what, "copy") != 0)
           std::printf(" %9.1f", r.nsPerFrame / copy.nsPerFrame);
+        Result ref = Median(Key(std::string("ref-") + what, rate, block));
+        if (ref.nsPerFrame > 0.0) std::printf(" %10.2f %9.2f", ref.nsPerFrame, ref.nsPerFrame / r.nsPerFrame);
         std::printf("\n");
       }
     }
-  Result tail = Median(Key("default-tail", 44100, 512)), main = Median(Key("default", 44100, 512));
-  if (tail.nsPerFrame > 0.0 && main.nsPerFrame > 0.0)
-    std::printf("\nsilence after 1 s of material (decaying tails), default, 44100 Hz, block 512: %.2f ns/frame "
-                "(%.2f x the full material)\n",
-                tail.nsPerFrame, tail.nsPerFrame / main.nsPerFrame);
+  for (const char* prefix : {"", "ref-"}) {
+    Result tail = Median(Key(std::string(prefix) + "default-tail", 44100, 512));
+    Result main = Median(Key(std::string(prefix) + "default", 44100, 512));
+    if (tail.nsPerFrame > 0.0 && main.nsPerFrame > 0.0)
+      std::printf("\n%ssilence after 1 s of material (decaying tails), default, 44100 Hz, block 512: %.2f ns/frame "
+                  "(%.2f x the full material)",
+                  *prefix ? "reference: " : "", tail.nsPerFrame, tail.nsPerFrame / main.nsPerFrame);
+  }
+  std::printf("\n");
 
   if (!gMemory.empty()) {
     std::printf("\nMemory per instance (opened, initialised, one block rendered; average of 4 after a first one)\n");
@@ -434,6 +449,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   gBundle = bundle.get();
+  const char* refEnv = std::getenv("RUZERUVODO_REFERENCE_BUNDLE");
+  std::unique_ptr<host::Bundle> referenceBundle;
+  try {
+    referenceBundle = std::make_unique<host::Bundle>(refEnv ? refEnv : RUZ_REFERENCE_BUNDLE);
+  } catch (const host::HostError& e) {
+    std::fprintf(stderr, "ruz_bench_effect: no reference engine (%s)\n", e.what());
+  }
+  gReferenceBundle = referenceBundle.get();
 
   for (int rate : kRates)
     benchmark::RegisterBenchmark(Name({"Memory", std::to_string(rate)}).c_str(), BM_Memory, rate)
@@ -446,16 +469,24 @@ int main(int argc, char** argv) {
           ->UseManualTime()
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond);
-      for (const Setting* s : {&kDefault, &kHeavy})
-        benchmark::RegisterBenchmark(Name({"Effect", s->name, r, b}).c_str(), BM_Effect, s, rate, block, false)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+      for (bool reference : {false, true}) {
+        if (reference && !gReferenceBundle) continue;
+        for (const Setting* s : {&kDefault, &kHeavy})
+          benchmark::RegisterBenchmark(Name({reference ? "Reference" : "Effect", s->name, r, b}).c_str(), BM_Effect,
+                                       s, rate, block, false, reference)
+              ->UseManualTime()
+              ->Iterations(1)
+              ->Unit(benchmark::kMillisecond);
+      }
     }
-  benchmark::RegisterBenchmark("Tail/default/44100/512", BM_Effect, &kDefault, 44100, 512, true)
-      ->UseManualTime()
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond);
+  for (bool reference : {false, true}) {
+    if (reference && !gReferenceBundle) continue;
+    benchmark::RegisterBenchmark(reference ? "ReferenceTail/default/44100/512" : "Tail/default/44100/512", BM_Effect,
+                                 &kDefault, 44100, 512, true, reference)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
 
   std::vector<int> threadCounts;
   int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -474,6 +505,8 @@ int main(int argc, char** argv) {
   PrintSummary(threadCounts);
 
   gBundle = nullptr;
+  gReferenceBundle = nullptr;
+  referenceBundle.reset();
   bundle.reset();
   if (madeAppDir) ::rmdir(appTemplate);
   return 0;

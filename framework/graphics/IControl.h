@@ -10,7 +10,7 @@
 #include <atomic>
 #include <vector>
 
-#include "engine/Relaxed.h"
+#include "common/Relaxed.h"
 #include "framework/graphics/IGraphicsStructs.h"
 
 class IPlugBase;

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "plugin/Params.h"
 #include "tests/plugin/PlugHarness.h"
@@ -662,7 +664,8 @@ TEST(Frame, LevelOscillatorMovesTheFactorsOfItsTarget) {
 }
 
 // A block of no frames runs only the block steps: nothing of the audio state
-// moves, but the clock is stamped and the transport start is noticed.
+// moves, but the clock is stamped (it is, once a millisecond has passed since
+// the last stamp) and the transport start is noticed.
 TEST(Frame, EmptyBlocksRunOnlyTheBlockSteps) {
   Plug p;
   p.Render(Noise(1000, 0.5, 2), 100);
@@ -670,6 +673,7 @@ TEST(Frame, EmptyBlocksRunOnlyTheBlockSteps) {
   const double fb = p->mFeedback1[0], led = p->mLedInputL, fade = p->mFadeGain;
   const double in[1] = {0.25};
   p->mLastProcessClock = -1.0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
   p.SetTransport(120, 4.0, true);
   double dummy = 7.0;
   p.RenderBlock(in, in, &dummy, &dummy, 0);
