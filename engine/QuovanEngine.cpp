@@ -439,6 +439,7 @@ double QuovanEngine::Fade() {
     }
     RepairNonFiniteState();
     ClearBuffers();
+    DropLineCarries();
     SetMainSize();
     SetCFs();
     const double b = mFadeGain;
@@ -466,12 +467,24 @@ void QuovanEngine::RepairNonFiniteState() {
   for (CParamSmooth* s : smoothers) s->mZ = FiniteOr(s->mZ, 0.0);
 }
 
+// The one-sample feedback and send that the lines carry to the next sample
+// would be written into the freshly cleared lines and ring on with the decay,
+// so a kill, a preset load or a restored state would leave the old sound.
+void QuovanEngine::DropLineCarries() {
+  for (double& v : mFeedback1) v = 0.0;
+  for (double& v : mFeedback2) v = 0.0;
+  mSend1L = 0.0;
+  mSend1R = 0.0;
+}
+
 void QuovanEngine::ServicePendingClears() {
   const uint32_t bits = mPendingClears.exchange(0, std::memory_order_acquire);
   for (int k = 0; k < 6; ++k)
     if (bits & (1u << k)) mFilters[k].clear();
-  if (bits & (1u << 6))
+  if (bits & (1u << 6)) {
     for (auto& d : mDelays) d.clear();
+    DropLineCarries();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -174,6 +174,7 @@ private:
 
   void SetLinePair(int line, double x, Relaxed<double> Filter::*coefficient);
   void ServicePendingClears();
+  void DropLineCarries();
   void RepairNonFiniteState();
   void ProcessSample(double inL, double inR, double& outL, double& outR, int blockTimeMode);
   void Line1Input(double inL, double inR, double g1, int blockTimeMode);

@@ -479,6 +479,30 @@ TEST(Frame, KillBringsBackAPoisonedState) {
   EXPECT_TRUE(finite);
 }
 
+// A kill, and a restored state, leave nothing of the lines behind: with
+// silent input the output is exactly zero from the rebuild on, however long
+// the decay. The 24 dB modes of both filters give exact zeros on silence (the
+// 6 and 18 dB pairs settle at a residue of their anti-denormal offset).
+TEST(Frame, KillAndRestoreLeaveSilence) {
+  for (const bool restore : {false, true}) {
+    SCOPED_TRACE(restore ? "restored state" : "kill");
+    Plug p;
+    p.SetAll({{kDecay, 100}, {kDecay2, 100}, {kQV2InputPU, 4}, {kLevel2, 100}, {kMix, 100},
+              {kFilter1ModePU, kMode24dbLp}, {kFilter2ModePU, kModeLink}});
+    const std::vector<uint8_t> saved = p.GetState();
+    p.Render(Noise(44100, 0.8, 4), 512);
+    if (restore)
+      ASSERT_EQ(p.SetState(saved), kCompNoErr);
+    else
+      p->Kill();
+    const Stereo out = p.Silence(44100, 512);
+    // A kill rebuilds at the bottom of its 20 ms fade (882 samples); a restore clears at once.
+    const size_t from = restore ? 0 : 900;
+    EXPECT_EQ(MaxAbs(out.l, from), 0.0);
+    EXPECT_EQ(MaxAbs(out.r, from), 0.0);
+  }
+}
+
 // What a kill cleared stays gone: neither the audio nor a NaN from before the
 // kill comes back when a read distance grows afterwards (a larger size, a
 // slower tempo) before the lines have been written all the way round.
@@ -508,8 +532,7 @@ TEST(Frame, KilledAudioNeverComesBack) {
     if (c.poison)
       for (VKRDelays& d : p->mDelays)
         for (int i = 0; i < d.mLength; i += 7) d.mBuffer[i] = nan;
-    // The feedback of the rebuild's sample carries across by design; with no
-    // decay it is negligible, so whatever sounds below came from before the kill.
+    // Without decay, whatever sounds below came from before the kill.
     p.Set(kDecay, 0);
     p.Set(kDecay2, 0);
     p->Kill();

@@ -246,7 +246,12 @@ TEST(Lines, Line2InputFollowsTheInputMode) {
     if (mode == 0) {
       EXPECT_EQ(MaxAbs(out.l), 0.0);
       EXPECT_EQ(MaxAbs(out.r), 0.0);
-      for (int k = 0; k < 4; ++k) EXPECT_EQ(p->mFeedback2[k], fb2[k]);
+      // Line 2 no longer runs; the rebuild of the fade that the switch raised
+      // cleared its lines and dropped what it carried.
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_NE(fb2[k], 0.0);
+        EXPECT_EQ(p->mFeedback2[k], 0.0);
+      }
     } else {
       EXPECT_NEAR(p->mGain2Smoothed, 0.5011872336, 1e-9);
       EXPECT_GT(MaxAbs(out.l), 0.01);
