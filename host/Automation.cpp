@@ -67,7 +67,9 @@ std::vector<AutomationEvent> ParseAutomation(const std::string& text, const std:
     if (*end != '\0' || !std::isfinite(ev.seconds) || ev.seconds < 0.0 ||
         !(std::isdigit(static_cast<unsigned char>(t[0][0])) || t[0][0] == '.'))
       throw UsageError(where + "the time '" + t[0] + "' is not a number of seconds (0 or more)");
-    ev.frame = static_cast<int64_t>(std::llround(ev.seconds * rate));
+    // A time past the last frame a render can reach never comes; rounding it would not fit.
+    const double at = ev.seconds * rate;
+    ev.frame = at < 9223372036854775807.0 ? static_cast<int64_t>(std::llround(at)) : INT64_MAX;
 
     // Try each split of the words between parameter and value; report the
     // error of the first split whose parameter exists, else of the first one.

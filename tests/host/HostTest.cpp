@@ -308,6 +308,21 @@ TEST_F(HostTest, AutomationReachesTheParameter) {
   EXPECT_EQ(s.values[34], 6.0);
 }
 
+// An event at a time no render reaches is not applied, however large the
+// number: it must not wrap round to the start of the render.
+TEST_F(HostTest, AutomationBeyondAnyRenderIsNotApplied) {
+  WriteText(path("auto.txt"), "0.05 Decay 12.5\n1e300 Decay 40\n9.3e18 Size 20\n");
+  HostRun r = host({"render", "--signal", "silence", "--seconds", "0.2", "--out", path("a.wav"), "--automation",
+                    path("auto.txt"), "--state-out", path("a.bin")});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.err.find("2 automation events after the end of the render were not applied"), std::string::npos)
+      << r.err;
+  StateChunk s = ParseState(ReadBytes(path("a.bin")));
+  ASSERT_EQ(s.values.size(), static_cast<size_t>(kNumParams));
+  EXPECT_EQ(s.values[5], 12.5);
+  EXPECT_EQ(s.values[7], 50.0) << "Size keeps its default";
+}
+
 // In a tempo-synced delay mode the echo lasts a share of a beat, so the
 // host's tempo shows in the echo time: half the tempo, twice the time.
 TEST_F(HostTest, TempoReachesThePlugIn) {
