@@ -1,24 +1,15 @@
 #include "tests/plugin/PlugHarness.h"
 
+#include "tests/support/AppSupport.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <mutex>
 #include <string>
 
 namespace ruztest {
 
-void UseTemporaryAppSupport() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ruz-plugin-tests-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    const char* dir = ::mkdtemp(buf.data());
-    ::setenv("RUZERUVODO_APP_SUPPORT", dir ? dir : "/tmp", 1);
-  });
-}
+void UseTemporaryAppSupport() { UsePrivateAppSupport("ruz-plugin-tests"); }
 
 Plug::Plug(double sampleRate) {
   UseTemporaryAppSupport();

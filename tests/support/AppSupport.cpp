@@ -8,10 +8,10 @@
 
 namespace ruztest {
 
-void UsePrivateAppSupport() {
+void UsePrivateAppSupport(const char* prefix) {
   static std::once_flag once;
-  std::call_once(once, [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ruz-entry-XXXXXX").string();
+  std::call_once(once, [prefix] {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     const char* dir = ::mkdtemp(buf.data());

@@ -37,6 +37,7 @@
 
 #include "engine/ValueEnums.h"
 #include "framework/ViewEntry.h"
+#include "plugin/Params.h"
 #include "plugin/RUZERUvodo.h"
 #include "tests/plugin/PlugHarness.h"
 #include "tests/support/EntryInstance.h"
@@ -126,10 +127,12 @@ struct Session {
   std::atomic<bool> silentInput{false};
   std::atomic<long> silentBlocks{0};  // blocks rendered whole with silent input
   std::atomic<long> renderProgress{0}, automationProgress{0}, controlProgress{0};
+  std::atomic<double> secondsInSession{0.0};
   // The kill check: the render thread measures, the main thread waits.
   std::atomic<bool> killArmed{false};
   std::atomic<int> killResult{0};  // 0 running, 1 came to rest, -1 did not
   std::atomic<double> killFloor{0.0};
+  std::atomic<double> killLevel{0.0};  // the largest output of the last block checked
 
   explicit Session(int ch) : object(*static_cast<RUZERUvodo*>(plug.storage())), channels(ch) {}
 };
@@ -256,6 +259,9 @@ void RenderThread(Session& s, uint64_t seed) {
         }
       }
     if (checking && !reported) {
+      double level = 0.0;
+      for (int i = 0; i < frames; ++i) level = std::max({level, std::fabs(outL[i]), std::fabs(outR[i])});
+      s.killLevel = level;
       for (int i = 0; i < frames; ++i) {
         const bool rest = std::fabs(outL[i]) <= floor && (s.channels == 1 || std::fabs(outR[i]) <= floor);
         restFrames = rest ? restFrames + 1 : 0;
@@ -273,6 +279,7 @@ void RenderThread(Session& s, uint64_t seed) {
     ++gReport.renders;
     gReport.framesRendered += frames;
     gReport.secondsRendered.fetch_add(frames / rate);
+    s.secondsInSession.store(s.secondsInSession.load() + frames / rate);
     ++s.renderProgress;
   }
 }
@@ -512,6 +519,15 @@ void RunRound(Rng& rng, double seconds, Watchdog& watchdog) {
   automation.join();
   control.join();
 
+  // Half the checks start from a long, loud tail: both lines fed, heard and
+  // ringing at full decay.
+  if (rng.chance(0.5)) {
+    const std::pair<int, float> loud[] = {{kDecay, 100}, {kDecay2, 100}, {kMix, 100}, {kLevel1, 100},
+                                          {kLevel2, 100}, {kQV2InputPU, 4}, {kSoloPU, 0}, {kGain, 0}};
+    for (const auto& [idx, v] : loud) Expect(s.plug.setParameter(idx, v) == kCompNoErr, "a loud setting refused");
+    const double until = s.secondsInSession.load() + 0.5;
+    while (s.secondsInSession.load() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   // Silence, then a kill: the output must come to rest within the longest tail.
   s.silentInput = true;
   while (s.silentBlocks.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -521,7 +537,8 @@ void RunRound(Rng& rng, double seconds, Watchdog& watchdog) {
   while (s.killResult.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   Expect(s.killResult.load() == 1, "after silence and a kill the output did not come to rest within " +
                                        std::to_string(kLongestTailSeconds) + " s (floor " +
-                                       std::to_string(s.killFloor.load()) + ")");
+                                       std::to_string(s.killFloor.load()) + ", last level " +
+                                       std::to_string(s.killLevel.load()) + ")");
   ++gReport.killChecks;
   s.stopRender = true;
   render.join();
@@ -547,6 +564,23 @@ int main(int argc, char** argv) {
   }
   std::printf("torture: %.0f s, seed %llu\n", seconds, static_cast<unsigned long long>(seed));
   std::fflush(stdout);
+
+  // The counters must see what they are there to see, in this build too.
+  {
+    std::mutex m;
+    tCountLocks = true;
+    m.lock();
+    m.unlock();
+    tCountLocks = false;
+    ruztest::AllocationCounter counter;
+    delete new volatile int(1);
+    if (tLocks != 1 || counter.Count() != 1) {
+      std::fprintf(stderr, "torture: the lock or allocation counter does not count (%ld, %ld)\n", tLocks,
+                   counter.Count());
+      return 1;
+    }
+    tLocks = 0;
+  }
 
   Rng rng(seed);
   Watchdog watchdog;
