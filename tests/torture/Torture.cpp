@@ -84,6 +84,9 @@ struct Report {
   std::atomic<long> saves{0}, randomRestores{0}, damagedRestores{0}, kills{0}, views{0};
   std::atomic<long> instances{0}, monoInstances{0}, killChecks{0}, tryLocks{0};
   std::atomic<long> findings{0};
+  // What the watchdog follows; the automation and control threads only while they run.
+  std::atomic<long> renderProgress{0}, automationProgress{0}, controlProgress{0};
+  std::atomic<bool> othersRunning{false};
   std::mutex printLock;
 
   void finding(const std::string& what) {
@@ -126,7 +129,6 @@ struct Session {
   std::atomic<double> rate{44100.0};
   std::atomic<bool> silentInput{false};
   std::atomic<long> silentBlocks{0};  // blocks rendered whole with silent input
-  std::atomic<long> renderProgress{0}, automationProgress{0}, controlProgress{0};
   std::atomic<double> secondsInSession{0.0};
   // The kill check: the render thread measures, the main thread waits.
   std::atomic<bool> killArmed{false};
@@ -280,7 +282,7 @@ void RenderThread(Session& s, uint64_t seed) {
     gReport.framesRendered += frames;
     gReport.secondsRendered.fetch_add(frames / rate);
     s.secondsInSession.store(s.secondsInSession.load() + frames / rate);
-    ++s.renderProgress;
+    ++gReport.renderProgress;
   }
 }
 
@@ -326,7 +328,7 @@ void AutomationThread(Session& s, uint64_t seed) {
       Expect(v >= lo && v <= hi, "parameter " + std::to_string(k) + " reads " + std::to_string(v));
       ++gReport.reads;
     }
-    ++s.automationProgress;
+    ++gReport.automationProgress;
     if (rng.chance(0.002)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
@@ -444,7 +446,7 @@ void ControlThread(Session& s, uint64_t seed) {
     } else if (action < 84) {
       OpenAndCloseView(s, rng);
     }
-    ++s.controlProgress;
+    ++gReport.controlProgress;
     if (rng.chance(0.5)) std::this_thread::sleep_for(std::chrono::microseconds(rng.below(2000)));
   }
 }
@@ -455,23 +457,19 @@ void ControlThread(Session& s, uint64_t seed) {
 
 // Aborts the run when a thread stops making progress.
 struct Watchdog {
-  std::atomic<Session*> session{nullptr};
   std::atomic<bool> stop{false};
   std::thread thread;
 
   Watchdog() {
     thread = std::thread([this] {
+      const Report& r = gReport;
       long last[3] = {-1, -1, -1};
       auto since = Clock::now();
       while (!stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        Session* s = session.load();
-        if (!s) {
-          since = Clock::now();
-          continue;
-        }
-        const long now[3] = {s->renderProgress.load(), s->automationProgress.load(), s->controlProgress.load()};
-        if (now[0] != last[0] && (s->stopOthers.load() || (now[1] != last[1] && now[2] != last[2]))) {
+        const long now[3] = {r.renderProgress.load(), r.automationProgress.load(), r.controlProgress.load()};
+        const bool moved = now[0] != last[0] && (!r.othersRunning.load() || (now[1] != last[1] && now[2] != last[2]));
+        if (moved || r.instances.load() == 0) {
           std::copy(now, now + 3, last);
           since = Clock::now();
         } else if (Clock::now() - since > std::chrono::seconds(60)) {
@@ -496,7 +494,7 @@ double RestFloor(const RUZERUvodo& p) {
   return pairs ? 1e-8 : 0.0;
 }
 
-void RunRound(Rng& rng, double seconds, Watchdog& watchdog) {
+void RunRound(Rng& rng, double seconds) {
   const bool mono = rng.chance(0.25);
   Session s(mono ? 1 : 2);
   s.params = s.plug.allParamInfo();
@@ -510,7 +508,7 @@ void RunRound(Rng& rng, double seconds, Watchdog& watchdog) {
   Expect(s.plug.call(kCompSetMaxFramesSelect, {kCapacity}) == kCompNoErr, "the capacity refused");
   Expect(s.plug.call(kCompInitializeSelect, {}) == kCompNoErr, "initialize refused");
 
-  watchdog.session = &s;
+  gReport.othersRunning = true;
   std::thread render(RenderThread, std::ref(s), rng.next());
   std::thread automation(AutomationThread, std::ref(s), rng.next());
   std::thread control(ControlThread, std::ref(s), rng.next());
@@ -518,6 +516,7 @@ void RunRound(Rng& rng, double seconds, Watchdog& watchdog) {
   s.stopOthers = true;
   automation.join();
   control.join();
+  gReport.othersRunning = false;
 
   // Half the checks start from a long, loud tail: both lines fed, heard and
   // ringing at full decay.
@@ -542,7 +541,6 @@ void RunRound(Rng& rng, double seconds, Watchdog& watchdog) {
   ++gReport.killChecks;
   s.stopRender = true;
   render.join();
-  watchdog.session = nullptr;
 }
 
 }  // namespace
@@ -588,7 +586,7 @@ int main(int argc, char** argv) {
   const auto end = start + std::chrono::duration<double>(seconds);
   while (Clock::now() < end) {
     const double left = std::chrono::duration<double>(end - Clock::now()).count();
-    RunRound(rng, std::min(left, rng.range(1.0, 6.0)), watchdog);
+    RunRound(rng, std::min(left, rng.range(1.0, 6.0)));
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
 
