@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev zlib1g-dev libfreetype-dev libsndfile1-dev libcli11-dev fonts-liberation2)
+          libpng-dev zlib1g-dev libfreetype-dev libsndfile1-dev libcli11-dev fonts-liberation2 locales)
 # Only the fuzz build needs these: Debian's clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -109,6 +109,12 @@ double IParam::GetNormalized(double nonNormalized) const {
   return std::pow((v - mMin) / (mMax - mMin), 1.0 / mShape);
 }
 
+double IParam::GetNormalizedShown(double nonNormalized) const {
+  if ((mType == kTypeInt || mType == kTypeEnum || mType == kTypeBool) && std::isfinite(nonNormalized))
+    nonNormalized = std::trunc(nonNormalized);
+  return GetNormalized(nonNormalized);
+}
+
 double IParam::GetNonNormalized(double normalized) const {
   if (!(normalized == normalized)) normalized = 0.0;
   return mMin + (mMax - mMin) * std::pow(std::clamp(normalized, 0.0, 1.0), mShape);

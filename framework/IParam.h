@@ -34,6 +34,9 @@ public:
   double GetNormalized() const;                     // value -> position
   double GetNormalized(double nonNormalized) const;
   double GetNonNormalized(double normalized) const;
+  // The position a control shows for a plain value: an int, enum or bool
+  // acts as its truncated value, so that is what its control shows.
+  double GetNormalizedShown(double nonNormalized) const;
 
   double GetMin() const { return mMin; }
   double GetMax() const { return mMax; }

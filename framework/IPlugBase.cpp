@@ -190,7 +190,14 @@ void IPlugBase::SetParameterFromGUI(int idx, double normalizedValue) {
   IParam* param = GetParam(idx);
   if (!param || !std::isfinite(normalizedValue)) return;
   WDL_MutexLock lock(&mMutex);
-  param->SetNormalized(normalizedValue);
+  // A control sends back the position it was given: the press of a knob and
+  // a dismissed menu send the current value's, a double-click the default's.
+  // Those keep the value exactly instead of a round trip through pow (Gain 0
+  // would come back as -3.55e-15).
+  if (normalizedValue != param->GetNormalized()) {
+    if (normalizedValue == param->GetNormalized(param->GetDefault())) param->SetToDefault();
+    else param->SetNormalized(normalizedValue);
+  }
   InformHostOfParamChange(idx, std::fmin(std::fmax(normalizedValue, 0.0), 1.0));
   OnParamChange(idx);
 }
@@ -205,7 +212,8 @@ void IPlugBase::AttachGraphics(IGraphicsBase* pGraphics) {
   if (!pGraphics) return;
   mGraphics.store(pGraphics, std::memory_order_release);  // GetGUI works inside the calls below
   pGraphics->OnAttached(this);
-  for (int i = 0; i < NParams(); ++i) pGraphics->SetParameterFromPlug(i, mParams[i]->GetNormalized(), true);
+  for (int i = 0; i < NParams(); ++i)
+    pGraphics->SetParameterFromPlug(i, mParams[i]->GetNormalizedShown(mParams[i]->Value()), true);
 }
 
 void IPlugBase::RedrawParamControls() {

@@ -1,5 +1,6 @@
 #include "host/EditorCommand.h"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -20,6 +21,7 @@ namespace {
 struct EditorOptions {
   std::string png, events;
   SettingsOptions settings;
+  bool controls = false, values = false;
 };
 
 // What the plug-in told its host, in order.
@@ -230,6 +232,13 @@ std::vector<std::vector<std::string>> ReadScript(const std::string& path, std::v
   return lines;
 }
 
+// Shortest text that reads back as the same 32-bit value the host holds.
+std::string FloatText(float v) {
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
 std::string EventName(int32_t kind) {
   switch (kind) {
     case kRuzEventGestureBegin: return "begin";
@@ -265,6 +274,12 @@ int RunEditor(const EditorOptions& o, const HostContext& ctx) {
   view->size(w, h);
   int32_t controls = 0;
   view->check(view->call(kViewGetControlSelect, {0, 0, reinterpret_cast<intptr_t>(&controls)}), "its controls");
+  std::vector<RuzViewControl> controlList;
+  for (int32_t i = 0; o.controls && i < controls; ++i) {
+    RuzViewControl c{};
+    view->check(view->call(kViewGetControlSelect, {i, reinterpret_cast<intptr_t>(&c), 0}), "a control");
+    controlList.push_back(c);
+  }
   const std::vector<std::string> texts = view->list(kViewGetTextSelect);
   const std::vector<std::string> requests = view->list(kViewGetRequestSelect);
   const std::vector<std::string> errors = view->list(kViewGetErrorSelect);
@@ -290,6 +305,19 @@ int RunEditor(const EditorOptions& o, const HostContext& ctx) {
     std::string line = "  " + EventName(e.kind) + " " + table.describe(e.param);
     if (e.kind == kRuzEventParamChanged) line += " " + FormatNumber(e.value);
     std::printf("%s\n", line.c_str());
+  }
+  if (o.controls) {
+    std::printf("controls:\n");
+    for (size_t i = 0; i < controlList.size(); ++i) {
+      const RuzViewControl& c = controlList[i];
+      std::printf("  %zu: (%d, %d, %d, %d) param %d%s%s value %s\n", i, c.left, c.top, c.right, c.bottom, c.param,
+                  c.hidden ? " hidden" : "", c.grayed ? " greyed" : "", FormatNumber(c.value).c_str());
+    }
+  }
+  if (o.values) {
+    std::printf("values:\n");
+    for (int i = 0; i < table.size(); ++i)
+      std::printf("  %s = %s\n", table.describe(i).c_str(), FloatText(instance.getParameter(i)).c_str());
   }
   for (const std::string& e : errors) std::fprintf(stderr, "warning: editor: %s\n", e.c_str());
   return kExitOk;
@@ -334,6 +362,10 @@ void AddEditorCommand(CLI::App& app, HostContext& ctx) {
       ->required();
   AddSettingsOptions(*cmd, o->settings);
   cmd->add_option("--events", o->events, "script of user actions (see below)")->type_name("FILE");
+  cmd->add_flag("--controls", o->controls,
+                "list every control at the end: position in the stack, rectangle, parameter, hidden or greyed, "
+                "normalised value");
+  cmd->add_flag("--values", o->values, "list every parameter's final value as the host reads it");
   cmd->callback([o, &ctx] {
     const int rc = RunEditor(*o, ctx);
     if (rc != kExitOk) throw HostError("editor failed", rc);

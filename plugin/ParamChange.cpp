@@ -4,8 +4,8 @@
 // fade request of changes that rebuild the delay network.
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
+#include "common/FixedText.h"
 #include "plugin/RUZERUvodo.h"
 
 namespace {
@@ -74,10 +74,9 @@ void RUZERUvodo::HandleParam(int paramIdx, double v, int i) {
       mWet = 0.01 * v;
       mDry = 1.0 - 0.01 * v;
       if (mLastTouchedParam == kMix) {
-        char a[16], b[16];
-        std::snprintf(a, sizeof a, "%.0f", v);
-        std::snprintf(b, sizeof b, "%.0f", 100.0 - v);
-        ShowValueText(std::string("MIX: ") + a + "% wet  " + b + "% dry");
+        ruz::FixedText<64> text("MIX: ");
+        text.AppendFixed(v, 0).Append("% wet  ").AppendFixed(100.0 - v, 0).Append("% dry");
+        ShowValueText(text.Get());
       }
       break;
     case kSize:
@@ -245,10 +244,10 @@ void RUZERUvodo::HandleParam(int paramIdx, double v, int i) {
     case kPan2: {
       const bool one = paramIdx == kPan1;
       if (mLastTouchedParam == paramIdx) {
-        char a[16], b[16];
-        std::snprintf(a, sizeof a, "%.0f", std::fmin(100.0 - v, 100.0));
-        std::snprintf(b, sizeof b, "%.0f", std::fmin(v + 100.0, 100.0));
-        ShowValueText(std::string(one ? "PAN1: " : "PAN2: ") + a + "% L  " + b + "% R");
+        ruz::FixedText<64> text(one ? "PAN1: " : "PAN2: ");
+        text.AppendFixed(std::fmin(100.0 - v, 100.0), 0).Append("% L  ");
+        text.AppendFixed(std::fmin(v + 100.0, 100.0), 0).Append("% R");
+        ShowValueText(text.Get());
       }
       if (one) {
         mPan1L = 1.0 - 0.01 * v;
@@ -297,26 +296,25 @@ void RUZERUvodo::FilterCutoff(int line, double v) {
   const int paramIdx = line == 1 ? kFilter1P1 : kFilter2P1;
   if (mLastTouchedParam != paramIdx) return;
   static const char* const kFreqNames[] = {"LP", "LP", "LP Freq", "HP Freq", "BP Freq", "NT Freq", "PK Freq"};
-  const std::string prefix = std::string(line == 1 ? "F1 " : "F2 ") +
-                             (mode >= 0 && mode <= 6 ? kFreqNames[mode] : "LP") + ": ";
-  if (mode <= kMode18dbHpLp) UpdateParamDisplay(paramIdx, 100.0 * b, "%.0f", prefix, " %");
-  else UpdateParamDisplay(paramIdx, std::pow(19950.0, cut) + 50.0, "%.0f", prefix, " Hz");
+  ruz::FixedText<32> prefix(line == 1 ? "F1 " : "F2 ");
+  prefix.Append(mode >= 0 && mode <= 6 ? kFreqNames[mode] : "LP").Append(": ");
+  if (mode <= kMode18dbHpLp) UpdateParamDisplay(paramIdx, 100.0 * b, "%.0f", prefix.Get(), " %");
+  else UpdateParamDisplay(paramIdx, std::pow(19950.0, cut) + 50.0, "%.0f", prefix.Get(), " Hz");
 }
 
 // P2 of a filter: resonance in the state-variable modes, the high-pass in the one-pole modes.
 void RUZERUvodo::FilterP2(int line, double v) {
   const int mode = line == 1 ? static_cast<int>(mF1Mode) : static_cast<int>(mF2ModeEff);
   const int paramIdx = line == 1 ? kFilter1P2 : kFilter2P2;
-  const char* tag = line == 1 ? "F1 " : "F2 ";
   if (mode > kMode18dbHpLp) {
-    UpdateParamDisplay(paramIdx, v, "%.0f", std::string(tag) + "Resonance: ", " %");
+    UpdateParamDisplay(paramIdx, v, "%.0f", line == 1 ? "F1 Resonance: " : "F2 Resonance: ", " %");
     const double r = (0.01 * v) * (0.01 * v);
     const double decay = line == 1 ? static_cast<double>(mDecay1) : static_cast<double>(mDecay2);
     const int first = line == 1 ? 0 : 4, last = line == 1 ? 3 : 5;
     for (int k = first; k <= last; ++k) mFilters[k].setRes(r, decay);
     return;
   }
-  UpdateParamDisplay(paramIdx, v, "%.0f", std::string(tag) + "Hi Pass: ", " %");
+  UpdateParamDisplay(paramIdx, v, "%.0f", line == 1 ? "F1 Hi Pass: " : "F2 Hi Pass: ", " %");
   const double hp = std::fmax(0.0001, 2e-05 * v * v);
   if (line == 1) mF1HP = hp;
   else mF2HP = hp;

@@ -47,11 +47,22 @@ public:
   void DoGraphics();
 
   // Value displays.
-  void UpdateParamDisplay(int paramIdx, double value, const char* format, const std::string& prefix,
-                          const std::string& suffix);
+  // They build their texts in fixed buffers: the change handler also runs on
+  // the render thread. `format` is "%.Nf"; numbers print with a point whatever
+  // the process locale.
+  void UpdateParamDisplay(int paramIdx, double value, const char* format, const char* prefix, const char* suffix);
   void UpdateSizeDisp();
   void DoSizeSteps(double size);
-  void UpdateLFORateDisp(double value, const std::string& prefix, int syncMode);
+  void UpdateLFORateDisp(double value, const char* prefix, int syncMode);
+
+  // The editor's buttons, called on the main thread at mouse-up.
+  void StepQVpage();
+  void StepLFOpage();
+  void OpenInfo();
+  void SavePreset();
+  void DecPreset();
+  void IncPreset();
+  void DoPresetMenu();
 
   // Whether the last Reset found a usable set-up (rate accepted, buffers made).
   SetupResult LastSetupResult() const { return mLastSetup; }
@@ -67,7 +78,7 @@ private:
   void FilterSpread(int line, double v);
   void SyncScale(int k, int i);
   void SyncMode(int k, int i);
-  void ShowValueText(const std::string& text);
+  void ShowValueText(const char* text);
 
   // Editor steps of the change handler: which controls are shown, the filter
   // labels, the Size Sync display. They act on the editor's controls.
@@ -86,12 +97,13 @@ private:
 public:
   // Text of the value display line.
   char mValueTextBuf[30] = {};
-  int mLastTouchedParam = 0;
+  // Written by knob presses on the main thread without the lock, read by the
+  // change handler on any thread.
+  Relaxed<int> mLastTouchedParam{0};
 
   int mFileType = 0, mDirType = 0;
   int mTextSize = 0, mTextYOffset = 0;
 
-  std::string mValueTextStr;
   std::string mPresetRoot;
   WDL_String mPresetName;
   ITimeInfo mTimeInfo;

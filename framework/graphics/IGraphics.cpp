@@ -141,8 +141,25 @@ IGraphics* MakeGraphics(IPlugBase* pPlug, int w, int h, int refreshFPS) {
   return new IGraphics(pPlug, w, h, refreshFPS);
 }
 
+namespace {
+
+std::mutex gDefaultFolderLock;
+std::string gDefaultFolder;
+
+}  // namespace
+
+void IGraphics::SetDefaultResourcePath(const char* folder) {
+  std::lock_guard<std::mutex> hold(gDefaultFolderLock);
+  gDefaultFolder = folder ? folder : "";
+}
+
 std::string IGraphics::GetResourcePath() const {
-  return mResourcePath.empty() ? ModuleImageFolder() : mResourcePath;
+  if (!mResourcePath.empty()) return mResourcePath;
+  {
+    std::lock_guard<std::mutex> hold(gDefaultFolderLock);
+    if (!gDefaultFolder.empty()) return gDefaultFolder;
+  }
+  return ModuleImageFolder();
 }
 
 IBitmap IGraphics::LoadIBitmap(int ID, const char* name, int nStates) {
@@ -210,7 +227,7 @@ void IGraphics::SetParameterFromPlug(int paramIdx, double value, bool normalized
   if (!normalized) {
     const IParam* param = mPlug ? mPlug->GetParam(paramIdx) : nullptr;
     if (!param) return;
-    value = param->GetNormalized(value);
+    value = param->GetNormalizedShown(value);
   }
   // The list is complete before the surface is attached and never changes
   // afterwards, so any thread may walk it.

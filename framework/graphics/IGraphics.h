@@ -58,6 +58,10 @@ public:
   // bundle around the module that holds this code (found from its own path).
   void SetResourcePath(const char* folder) { mResourcePath = folder ? folder : ""; }
   std::string GetResourcePath() const;
+  // The folder for every surface of this process that was given none of its
+  // own, in place of the bundle's (null or "": the bundle's again). For
+  // programs that hold the plug-in's code themselves, such as tests.
+  static void SetDefaultResourcePath(const char* folder);
   // Loads the PNG named by the base name of `name` ("bg" for "Resources/img/bg.png").
   // An id already loaded in this process returns the kept image. A missing or
   // undecodable file gives an empty bitmap (draws nothing) and an error entry.

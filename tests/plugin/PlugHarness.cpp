@@ -1,11 +1,12 @@
 #include "tests/plugin/PlugHarness.h"
 
-#include "tests/support/AppSupport.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "framework/graphics/IGraphics.h"
+#include "tests/support/AppSupport.h"
 
 namespace ruztest {
 
@@ -13,6 +14,8 @@ void UseTemporaryAppSupport() { UsePrivateAppSupport("ruz-plugin-tests"); }
 
 Plug::Plug(double sampleRate) {
   UseTemporaryAppSupport();
+  // The editor's loader looks beside the program for the bitmaps; point it at the generated ones.
+  IGraphics::SetDefaultResourcePath(RUZ_EDITOR_IMG_DIR);
   IPlugInstanceInfo info;
   info.mBundleID = kRUZERUvodoBundleID;
   info.mCocoaViewFactoryClassName = "RUZERUvodo_View";

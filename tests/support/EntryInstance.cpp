@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/graphics/IGraphics.h"
+
 namespace ruztest {
 
 EntryInstance::EntryInstance() {
   UsePrivateAppSupport();
+  // The editor's loader looks beside the program for the bitmaps; point it at the generated ones.
+  IGraphics::SetDefaultResourcePath(RUZ_EDITOR_IMG_DIR);
   ComponentParameters p{};
   p.what = kCompOpenSelect;
   p.paramSize = 1;
