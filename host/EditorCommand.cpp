@@ -299,12 +299,16 @@ int RunEditor(const EditorOptions& o, const HostContext& ctx) {
       start = nl + 1;
     }
   }
-  std::lock_guard<std::mutex> hold(notes->lock);
-  std::printf("host notifications:%s\n", notes->events.empty() ? " none" : "");
-  for (const auto& e : notes->events) {
-    std::string line = "  " + EventName(e.kind) + " " + table.describe(e.param);
-    if (e.kind == kRuzEventParamChanged) line += " " + FormatNumber(e.value);
-    std::printf("%s\n", line.c_str());
+  {
+    // Held only here: the plug-in calls the listener under its own lock, so
+    // holding this one across calls into the plug-in would invert the order.
+    std::lock_guard<std::mutex> hold(notes->lock);
+    std::printf("host notifications:%s\n", notes->events.empty() ? " none" : "");
+    for (const auto& e : notes->events) {
+      std::string line = "  " + EventName(e.kind) + " " + table.describe(e.param);
+      if (e.kind == kRuzEventParamChanged) line += " " + FormatNumber(e.value);
+      std::printf("%s\n", line.c_str());
+    }
   }
   if (o.controls) {
     std::printf("controls:\n");
