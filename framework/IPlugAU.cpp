@@ -68,8 +68,23 @@ struct IPlugAUDispatch {
   // a render running while the host changes the maximum frames still fits.
   static void EnsureChannelBuffers(IPlugAU* plug, int frames) {
     const size_t n = static_cast<size_t>(frames);
-    if (plug->mSilence.size() < n) plug->mSilence.resize(n, 0.0);
-    if (plug->mScratch.size() < n) plug->mScratch.resize(n, 0.0);
+    const IPlugAU::MonoChannels* current = plug->mMono.load();
+    if (!current || current->frames < n) {
+      auto grown = std::make_unique<IPlugAU::MonoChannels>();
+      grown->frames = n;
+      grown->silence.assign(n, 0.0);
+      grown->scratch.assign(n, 0.0);
+      plug->mMono.store(grown.get());
+      plug->mMonoBuffers.push_back(std::move(grown));
+    }
+    FreeReplacedChannels(plug);
+  }
+
+  // A render that counted itself after the new channels were published takes
+  // those; one counted before may hold the old ones until it leaves.
+  static void FreeReplacedChannels(IPlugAU* plug) {
+    if (plug->mMonoBuffers.size() > 1 && plug->mRendersRunning.load() == 0)
+      plug->mMonoBuffers.erase(plug->mMonoBuffers.begin(), plug->mMonoBuffers.end() - 1);
   }
 
   static ComponentResult Open(ComponentParameters* params) {
@@ -112,8 +127,9 @@ struct IPlugAUDispatch {
   static ComponentResult SetMaxFrames(IPlugAU* plug, const ComponentParameters* params) {
     const int32_t frames = Int(params, 0);
     if (frames < kMinMaxFrames || frames > kMaxMaxFrames) return kCompErrParam;
-    if (plug->mSilence.size() < static_cast<size_t>(frames)) {
-      // Growing reallocates the mono channels, which a running render may be using.
+    const IPlugAU::MonoChannels* mono = plug->mMono.load();
+    if (!mono || mono->frames < static_cast<size_t>(frames)) {
+      // The host grows the block size only while uninitialized.
       if (plug->mInitialized) return kCompErrInitialized;
       EnsureChannelBuffers(plug, frames);
     }
@@ -269,6 +285,14 @@ struct IPlugAUDispatch {
   static ComponentResult Render(IPlugAU* plug, const ComponentParameters* params) {
     const RuzRenderArgs* args = Ptr<const RuzRenderArgs>(params, 0);
     if (!args) return kCompErrParam;
+    // Counted before the channels are taken, for the whole call: the
+    // channels it takes stay allocated until it leaves.
+    plug->mRendersRunning.fetch_add(1);
+    struct Leave {
+      IPlugAU* plug;
+      ~Leave() { plug->mRendersRunning.fetch_sub(1); }
+    } leave{plug};
+    IPlugAU::MonoChannels* mono = plug->mMono.load();
     if (!plug->mInitialized) return kCompErrUninitialized;
     const int frames = args->frames;
     if (frames < 0 || frames > plug->GetBlockSize()) return kCompErrTooManyFramesToProcess;
@@ -281,14 +305,17 @@ struct IPlugAUDispatch {
     for (int c = 0; c < nOut; ++c)
       if (!args->outputs[c]) return kCompErrParam;
 
+    if ((nIn < 2 || nOut < 2) && (!mono || static_cast<size_t>(frames) > mono->frames))
+      return kCompErrTooManyFramesToProcess;
+
     plug->SetHostTransport(args->transport);
     // The plug-in always sees two inputs and two outputs: a missing input is
     // silence, a missing output goes to scratch and is dropped.
     double* in[2];
     double* out[2];
     for (int c = 0; c < 2; ++c) {
-      in[c] = c < nIn ? const_cast<double*>(args->inputs[c]) : plug->mSilence.data();
-      out[c] = c < nOut ? args->outputs[c] : plug->mScratch.data();
+      in[c] = c < nIn ? const_cast<double*>(args->inputs[c]) : mono->silence.data();
+      out[c] = c < nOut ? args->outputs[c] : mono->scratch.data();
     }
     if (plug->mBypassed) {
       for (int c = 0; c < nOut; ++c)
@@ -304,6 +331,7 @@ struct IPlugAUDispatch {
     WDL_MutexLock lock(&plug->mMutex);
     switch (params->what) {
       case kCompInitializeSelect:
+        FreeReplacedChannels(plug);
         plug->OnParamReset();
         plug->mInitialized = true;
         return kCompNoErr;

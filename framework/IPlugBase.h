@@ -166,8 +166,17 @@ private:
   Relaxed<int> mNumInputs{2}, mNumOutputs{2};
   ByteChunk mState;  // the chunk of the last get-state call, handed to the host
   // Second input and output of a mono render: silence and a discarded
-  // scratch channel, sized outside the render call (never shrunk).
-  std::vector<double> mSilence, mScratch;
+  // scratch channel, sized outside the render call (never shrunk). A render
+  // counts itself in mRendersRunning and then takes mMono, so channels that a
+  // larger block size replaced are freed only once no render can still hold
+  // them; until then they wait in mMonoBuffers beside the current ones.
+  struct MonoChannels {
+    size_t frames = 0;
+    std::vector<double> silence, scratch;
+  };
+  std::vector<std::unique_ptr<MonoChannels>> mMonoBuffers;  // the last one is current
+  std::atomic<MonoChannels*> mMono{nullptr};
+  std::atomic<int> mRendersRunning{0};
 };
 
 // The plug-in's factory, defined by the plug-in (one per module).

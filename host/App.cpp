@@ -49,6 +49,21 @@ std::string UnexpectedArgumentsText(CLI::App& app, const CLI::ExtrasError& e) {
   return "unknown option '" + first + "' for " + cmd->get_name() + "; valid: " + valid;
 }
 
+// "--seconds cannot be 'abc'; valid: S, length of a built-in signal ..." for
+// a value CLI11 could not convert, or "" when the message names no option.
+std::string ConversionText(CLI::App& app, const CLI::ConversionError& e) {
+  const std::string prefix = "Could not convert: ";
+  std::string msg = e.what();
+  size_t eq = msg.find(" = ");
+  if (msg.rfind(prefix, 0) != 0 || eq == std::string::npos) return {};
+  std::string name = msg.substr(prefix.size(), eq - prefix.size()), value = msg.substr(eq + 3);
+  std::vector<CLI::App*> subs = app.get_subcommands();
+  const CLI::Option* opt = subs.empty() ? nullptr : subs.back()->get_option_no_throw(name);
+  if (!opt) opt = app.get_option_no_throw(name);
+  if (!opt) return {};
+  return name + " cannot be '" + value + "'; valid: " + opt->get_type_name() + ", " + opt->get_description();
+}
+
 }  // namespace
 
 int RunApp(CLI::App& app, int argc, char** argv) {
@@ -63,6 +78,10 @@ int RunApp(CLI::App& app, int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ExtrasError& e) {
     PrintError(UnexpectedArgumentsText(app, e));
+    return kExitUsage;
+  } catch (const CLI::ConversionError& e) {
+    std::string text = ConversionText(app, e);
+    PrintError(text.empty() ? std::string(e.what()) + " (see --help)" : text);
     return kExitUsage;
   } catch (const CLI::ParseError& e) {
     if (app.get_subcommands().empty() && dynamic_cast<const CLI::RequiredError*>(&e)) {

@@ -57,19 +57,21 @@ std::vector<AutomationEvent> ParseAutomation(const std::string& text, const std:
     bool unbalanced = false;
     std::vector<std::string> t = Tokens(line, &unbalanced);
     if (t.empty()) continue;
-    if (unbalanced) throw UsageError(where + "unbalanced quote");
+    if (unbalanced) throw UsageError(where + "unbalanced quote; expected 'SECONDS PARAM VALUE'");
     if (t.size() < 3) throw UsageError(where + "expected 'SECONDS PARAM VALUE'");
 
     AutomationEvent ev;
     ev.line = lineNo;
     char* end = nullptr;
     ev.seconds = std::strtod(t[0].c_str(), &end);
-    if (*end != '\0' || !std::isfinite(ev.seconds) || ev.seconds < 0.0 ||
+    if (*end != '\0' || std::isnan(ev.seconds) || ev.seconds < 0.0 ||
         !(std::isdigit(static_cast<unsigned char>(t[0][0])) || t[0][0] == '.'))
       throw UsageError(where + "the time '" + t[0] + "' is not a number of seconds (0 or more)");
-    // A time past the last frame a render can reach never comes; rounding it would not fit.
-    const double at = ev.seconds * rate;
-    ev.frame = at < 9223372036854775807.0 ? static_cast<int64_t>(std::llround(at)) : INT64_MAX;
+    if (std::isinf(ev.seconds))
+      throw UsageError(where + "the time '" + t[0] + "' is out of range; valid: a number of seconds, 0 or more");
+    // A time beyond any frame count stays after the end of the render.
+    const double frame = std::round(ev.seconds * rate);
+    ev.frame = frame < 9.2e18 ? static_cast<int64_t>(frame) : INT64_MAX;
 
     // Try each split of the words between parameter and value; report the
     // error of the first split whose parameter exists, else of the first one.

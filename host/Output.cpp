@@ -106,7 +106,8 @@ AudioFormat AudioFormatFor(const std::string& path, int bits, int channels, int 
   std::string name;
   int major = ext.empty() ? 0 : MajorFormatFor(ext, &name);
   if (!major)
-    throw UsageError("cannot tell the audio file type of '" + path + "' from its extension; use .wav, .aiff, .flac, .caf or .w64");
+    throw UsageError("cannot tell the audio file type of '" + path +
+                     "' from its extension; valid: .wav, .aiff, .flac, .caf, .w64 or another type libsndfile writes");
   int sub = 0;
   const char* subText = "";
   switch (bits) {
@@ -158,7 +159,7 @@ void TempFile::commit() {
 }
 
 AudioWriter::AudioWriter(const std::string& path, const AudioFormat& format, int channels, int rate)
-    : mPath(path), mTemp(path), mChannels(channels), mInterleaved(static_cast<size_t>(kBufferFrames) * channels) {
+    : mPath(path), mTemp(path), mChannels(channels), mFloatFile((format.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT) {
   SF_INFO info{};
   info.channels = channels;
   info.samplerate = rate;
@@ -169,20 +170,46 @@ AudioWriter::AudioWriter(const std::string& path, const AudioFormat& format, int
   // The peak chunk carries a time stamp; without it the same render gives the same bytes.
   sf_command(mFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   sf_command(mFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  const size_t samples = static_cast<size_t>(kBufferFrames) * channels;
+  if (mFloatFile)
+    mFloats.resize(samples);
+  else
+    mDoubles.resize(samples);
 }
 
 AudioWriter::~AudioWriter() {
   if (mFile) sf_close(mFile);
 }
 
+namespace {
+
+// Interleaves `frames` frames into dst, converting each sample to T.
+template <typename T>
+void Interleave(const double* const* src, int channels, int from, int frames, T* dst) {
+  if (channels == 1) {
+    const double* a = src[0] + from;
+    for (int i = 0; i < frames; ++i) dst[i] = static_cast<T>(a[i]);
+    return;
+  }
+  const double* l = src[0] + from;
+  const double* r = src[1] + from;
+  for (int i = 0; i < frames; ++i) {
+    dst[2 * i] = static_cast<T>(l[i]);
+    dst[2 * i + 1] = static_cast<T>(r[i]);
+  }
+}
+
+}  // namespace
+
 void AudioWriter::write(const double* const* channels, int frames) {
-  // Collected into large writes: libsndfile writes through to the file, and
-  // renders in tiny blocks would otherwise cost a system call each.
+  // Collected into large writes: renders in tiny blocks would otherwise cost a system call each.
   for (int done = 0; done < frames;) {
     int n = std::min(frames - done, kBufferFrames - mBuffered);
-    double* dst = &mInterleaved[static_cast<size_t>(mBuffered) * mChannels];
-    for (int i = 0; i < n; ++i)
-      for (int c = 0; c < mChannels; ++c) dst[static_cast<size_t>(i) * mChannels + c] = channels[c][done + i];
+    const size_t at = static_cast<size_t>(mBuffered) * mChannels;
+    if (mFloatFile)
+      Interleave(channels, mChannels, done, n, mFloats.data() + at);
+    else
+      Interleave(channels, mChannels, done, n, mDoubles.data() + at);
     mBuffered += n;
     done += n;
     if (mBuffered == kBufferFrames) flush();
@@ -190,8 +217,10 @@ void AudioWriter::write(const double* const* channels, int frames) {
 }
 
 void AudioWriter::flush() {
-  if (mBuffered > 0 && sf_writef_double(mFile, mInterleaved.data(), mBuffered) != mBuffered)
-    throw HostError("cannot write " + mPath + ": " + sf_strerror(mFile));
+  if (mBuffered == 0) return;
+  sf_count_t written = mFloatFile ? sf_writef_float(mFile, mFloats.data(), mBuffered)
+                                  : sf_writef_double(mFile, mDoubles.data(), mBuffered);
+  if (written != mBuffered) throw HostError("cannot write " + mPath + ": " + sf_strerror(mFile));
   mBuffered = 0;
 }
 

@@ -39,22 +39,27 @@ private:
   bool mCommitted = false;
 };
 
+// Float and double files get their samples converted here, in the pass that
+// interleaves them, and written as they are in large writes; other types go
+// through libsndfile's conversion (with its clipping).
 class AudioWriter {
 public:
   AudioWriter(const std::string& path, const AudioFormat& format, int channels, int rate);
   ~AudioWriter();
   void write(const double* const* channels, int frames);  // throws HostError
+  void flush();  // writes what is buffered; throws HostError
   void commit();
 
 private:
-  static constexpr int kBufferFrames = 16384;
-  void flush();
+  static constexpr int kBufferFrames = 32768;
 
   std::string mPath;
   TempFile mTemp;
   SNDFILE* mFile = nullptr;
   int mChannels;
-  std::vector<double> mInterleaved;  // kBufferFrames frames
+  bool mFloatFile;             // 32-bit float samples
+  std::vector<float> mFloats;  // kBufferFrames frames for a float file
+  std::vector<double> mDoubles;  // kBufferFrames frames for any other
   int mBuffered = 0;
 };
 

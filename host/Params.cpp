@@ -46,23 +46,27 @@ bool IsIndex(const std::string& s) {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+enum class NumberText { kNumber, kNotANumber, kOutOfRange };
+
 // Parses a finite number that fills the whole text, or the text less a
-// trailing unit label ("-6dB", "50 %"). Returns false when it is none.
-bool ParseNumber(const std::string& text, const std::string& label, double* out) {
+// trailing unit label ("-6dB", "50 %"). A number too large for a double
+// ("1e400") is out of range, not malformed.
+NumberText ParseNumber(const std::string& text, const std::string& label, double* out) {
   std::string t = text;
   if (!label.empty() && t.size() > label.size() &&
       EqualsIgnoreCase(t.substr(t.size() - label.size()), label))
     t = Trim(t.substr(0, t.size() - label.size()));
-  if (t.empty()) return false;
+  if (t.empty()) return NumberText::kNotANumber;
   // Only what a number may hold: strtod would also take "nan", "inf" and hex floats.
   for (char c : t)
     if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-      return false;
+      return NumberText::kNotANumber;
   char* end = nullptr;
   double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(v)) return false;
+  if (end != t.c_str() + t.size()) return NumberText::kNotANumber;
+  if (!std::isfinite(v)) return NumberText::kOutOfRange;
   *out = v;
-  return true;
+  return NumberText::kNumber;
 }
 
 }  // namespace
@@ -117,20 +121,21 @@ double ParamTable::parseValue(int index, const std::string& raw) const {
     if (!p.valueTexts[v].empty() && EqualsIgnoreCase(text, Trim(p.valueTexts[v]))) return static_cast<double>(v);
 
   double value = 0.0;
-  if (!ParseNumber(text, p.info.label, &value)) {
+  NumberText parsed = ParseNumber(text, p.info.label, &value);
+  std::string unit = p.info.label[0] ? std::string(" ") + p.info.label : std::string();
+  std::string range = FormatNumber(p.info.minValue) + " to " + FormatNumber(p.info.maxValue) + unit;
+  if (parsed == NumberText::kNotANumber) {
     if (!p.valueTexts.empty()) {
       std::string list;
       for (size_t v = 0; v < p.valueTexts.size(); ++v) list += (v ? ", " : "") + Quoted(p.valueTexts[v]);
       throw UsageError("unknown value " + Quoted(text) + " for " + describe(index) + "; valid: " + list +
                        " or a number 0 to " + std::to_string(p.valueTexts.size() - 1));
     }
-    throw UsageError("value " + Quoted(text) + " for " + describe(index) + " is not a number");
+    throw UsageError("value " + Quoted(text) + " for " + describe(index) + " is not a number; valid: a number " +
+                     range);
   }
-  if (value < p.info.minValue || value > p.info.maxValue) {
-    std::string unit = p.info.label[0] ? std::string(" ") + p.info.label : std::string();
-    throw UsageError("value " + text + " is out of range for " + describe(index) + ": " +
-                     FormatNumber(p.info.minValue) + " to " + FormatNumber(p.info.maxValue) + unit);
-  }
+  if (parsed == NumberText::kOutOfRange || value < p.info.minValue || value > p.info.maxValue)
+    throw UsageError("value " + text + " is out of range for " + describe(index) + ": " + range);
   return value;
 }
 
@@ -139,8 +144,12 @@ ParamSetting ParseAssignment(const ParamTable& table, const std::string& assignm
   if (eq == std::string::npos || Trim(assignment.substr(0, eq)).empty() || Trim(assignment.substr(eq + 1)).empty())
     throw UsageError("--set expects PARAM=VALUE, got " + Quoted(assignment));
   ParamSetting s;
-  s.index = table.resolve(assignment.substr(0, eq));
-  s.value = table.parseValue(s.index, assignment.substr(eq + 1));
+  try {
+    s.index = table.resolve(assignment.substr(0, eq));
+    s.value = table.parseValue(s.index, assignment.substr(eq + 1));
+  } catch (const UsageError& e) {
+    throw UsageError("--set " + Quoted(assignment) + ": " + e.what());
+  }
   return s;
 }
 

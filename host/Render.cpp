@@ -93,10 +93,50 @@ private:
   Clock::time_point mStart = Clock::now(), mLast{};
 };
 
+// Peak and sum of squares of one channel's finite samples, and the count of
+// the others.
 struct ChannelStats {
   double peak = 0.0, sumSquares = 0.0;
   int64_t nonFinite = 0;
+  void add(const double* x, int n);
 };
+
+void ChannelStats::add(const double* x, int n) {
+  // Two pairs of lanes without a test per sample (GCC and Clang vectors:
+  // the compiler does not pair a reduction of doubles on its own); only a
+  // block whose sum is not finite is gone through again sample by sample,
+  // to leave its non-finite samples out.
+  using Pair = double __attribute__((vector_size(16)));
+  Pair peaks[2] = {}, sums[2] = {};
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int k = 0; k < 2; ++k) {
+      Pair a = {std::fabs(x[i + 2 * k]), std::fabs(x[i + 2 * k + 1])};
+      peaks[k] = a > peaks[k] ? a : peaks[k];
+      sums[k] += a * a;
+    }
+  double top = std::max(std::max(peaks[0][0], peaks[0][1]), std::max(peaks[1][0], peaks[1][1]));
+  double sum = (sums[0][0] + sums[0][1]) + (sums[1][0] + sums[1][1]);
+  for (; i < n; ++i) {
+    double a = std::fabs(x[i]);
+    top = std::max(top, a);
+    sum += a * a;
+  }
+  if (!std::isfinite(sum)) {
+    top = sum = 0.0;
+    for (i = 0; i < n; ++i) {
+      double a = std::fabs(x[i]);
+      if (!std::isfinite(a)) {
+        ++nonFinite;
+        continue;
+      }
+      top = std::max(top, a);
+      sum += a * a;
+    }
+  }
+  peak = std::max(peak, top);
+  sumSquares += sum;
+}
 
 std::string Decibels(double linear) {
   if (linear <= 0.0) return "-inf";
@@ -106,7 +146,7 @@ std::string Decibels(double linear) {
 }
 
 void CheckNumber(double v, double lo, double hi, const std::string& option, const std::string& what) {
-  if (!std::isfinite(v) || v < lo || v > hi) throw UsageError(option + " must be " + what);
+  if (!std::isfinite(v) || v < lo || v > hi) throw UsageError(option + " must be " + what + ", not " + FormatNumber(v));
 }
 
 int RunRender(const RenderOptions& o, const HostContext& ctx) {
@@ -121,9 +161,11 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
     throw UsageError("--channels must be 1 or 2, not " + std::to_string(o.channels));
   if (rateGiven) {
     CheckNumber(o.rate, 8000.0, 768000.0, "--rate", "a sample rate from 8000 to 768000 Hz");
-    if (o.rate != std::floor(o.rate)) throw UsageError("--rate must be a whole number of Hz");
+    if (o.rate != std::floor(o.rate))
+      throw UsageError("--rate must be a whole number of Hz from 8000 to 768000, not " + FormatNumber(o.rate));
   }
-  if (secondsGiven) CheckNumber(o.seconds, 1e-6, kMaxSeconds, "--seconds", "above 0 and at most 86400");
+  if (secondsGiven && !(o.seconds > 0.0 && o.seconds <= kMaxSeconds))
+    throw UsageError("--seconds must be above 0 and at most 86400, not " + FormatNumber(o.seconds));
   CheckNumber(o.tail, 0.0, kMaxSeconds, "--tail", "from 0 to 86400 seconds");
   CheckNumber(o.tempo, 1.0, 999.0, "--tempo", "from 1 to 999 beats per minute");
   int fixedBlock = ParseBlock(o.block);
@@ -136,6 +178,9 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
   } else {
     double rate = rateGiven ? o.rate : 44100.0;
     double seconds = secondsGiven ? o.seconds : DefaultSignalSeconds(o.signal);
+    if (std::llround(seconds * rate) < 1)
+      throw UsageError("--seconds " + FormatNumber(seconds) + " rounds to no frame at " + FormatNumber(rate) +
+                       " Hz; valid: from one frame (1/" + FormatNumber(rate) + " s) to 86400 seconds");
     source = MakeSignal(o.signal, rate, channelsGiven ? o.channels : 2, seconds);
   }
   const int channels = source->channels();
@@ -174,7 +219,11 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
   transport.playing = o.stopped ? 0 : 1;
 
   Progress progress(total);
-  std::chrono::steady_clock::duration inPlugin{};
+  // The host's own work (reading, converting, writing) is the time between
+  // render calls, measured on the same clock as the plug-in's.
+  using Clock = std::chrono::steady_clock;
+  Clock::duration inPlugin{}, inHost{};
+  Clock::time_point hostSince = Clock::now();
   size_t nextEvent = 0;
   bool inputDone = false;
   for (int64_t pos = 0; pos < total;) {
@@ -188,36 +237,41 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
       if (n <= 0) break;
     }
     for (int c = 0; c < channels; ++c) std::fill(in[c].begin() + std::min(got, n), in[c].begin() + n, 0.0);
-    while (nextEvent < automation.size() && automation[nextEvent].frame < pos + n) {
-      const ParamSetting& s = automation[nextEvent++].setting;
-      instance->setParameter(s.index, static_cast<float>(s.value));
-    }
 
-    // A stopped transport stays at the start, as a host's does.
-    transport.samplePos = o.stopped ? 0.0 : static_cast<double>(pos);
-    transport.ppqPos = transport.samplePos / rate * o.tempo / 60.0;
-    transport.lastBarPos = std::floor(transport.ppqPos / 4.0) * 4.0;
-
-    auto t0 = std::chrono::steady_clock::now();
-    instance->render(inPtr, outPtr, channels, n, &transport);
-    inPlugin += std::chrono::steady_clock::now() - t0;
-
-    for (int c = 0; c < channels; ++c) {
-      ChannelStats& st = stats[c];
-      for (int i = 0; i < n; ++i) {
-        double v = out[c][i];
-        if (!std::isfinite(v)) {
-          ++st.nonFinite;
-          continue;
-        }
-        st.peak = std::max(st.peak, std::fabs(v));
-        st.sumSquares += v * v;
+    // The block is split at each event's frame, so that automation acts on
+    // its own sample whatever the block size.
+    for (int done = 0; done < n;) {
+      const int64_t at = pos + done;
+      while (nextEvent < automation.size() && automation[nextEvent].frame <= at) {
+        const ParamSetting& s = automation[nextEvent++].setting;
+        instance->setParameter(s.index, static_cast<float>(s.value));
       }
+      int end = n;
+      if (nextEvent < automation.size() && automation[nextEvent].frame < pos + n)
+        end = static_cast<int>(automation[nextEvent].frame - pos);
+
+      // A stopped transport stays at the start, as a host's does.
+      transport.samplePos = o.stopped ? 0.0 : static_cast<double>(at);
+      transport.ppqPos = transport.samplePos / rate * o.tempo / 60.0;
+      transport.lastBarPos = std::floor(transport.ppqPos / 4.0) * 4.0;
+
+      const double* subIn[2] = {inPtr[0] + done, channels > 1 ? inPtr[1] + done : nullptr};
+      double* subOut[2] = {outPtr[0] + done, channels > 1 ? outPtr[1] + done : nullptr};
+      const Clock::time_point t0 = Clock::now();
+      inHost += t0 - hostSince;
+      instance->render(subIn, subOut, channels, end - done, &transport);
+      hostSince = Clock::now();
+      inPlugin += hostSince - t0;
+      done = end;
     }
+
+    for (int c = 0; c < channels; ++c) stats[c].add(outPtr[c], n);
     writer.write(outPtr, n);
     pos += n;
     progress.update(pos);
   }
+  writer.flush();
+  inHost += Clock::now() - hostSince;
   progress.finish();
   if (Interrupted()) throw HostError("interrupted; " + o.out + " was not written", kExitInterrupted);
 
@@ -229,8 +283,9 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
 
   size_t skipped = automation.size() - nextEvent;
   if (skipped > 0)
-    std::fprintf(stderr, "warning: %zu automation event%s after the end of the render %s not applied\n", skipped,
-                 skipped == 1 ? "" : "s", skipped == 1 ? "was" : "were");
+    std::fprintf(stderr, "warning: %s: %zu automation event%s after the end of the render (%s s) %s not applied\n",
+                 o.automation.c_str(), skipped, skipped == 1 ? "" : "s",
+                 FormatNumber(static_cast<double>(total) / rate).c_str(), skipped == 1 ? "was" : "were");
 
   double seconds = static_cast<double>(total) / rate;
   double cpu = std::chrono::duration<double>(inPlugin).count();
@@ -248,8 +303,10 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
     if (st.nonFinite) std::printf(", %lld non-finite samples", static_cast<long long>(st.nonFinite));
     std::printf("\n");
   }
+  double hostCpu = std::chrono::duration<double>(inHost).count();
   if (cpu > 0.0)
-    std::printf("real-time factor: %.1f (%.3f s in the plug-in for %.3f s of audio)\n", seconds / cpu, cpu, seconds);
+    std::printf("real-time factor: %.1f (%.3f s in the plug-in, %.3f s in the host's own work, for %.3f s of audio)\n",
+                seconds / cpu, cpu, hostCpu, seconds);
   else
     std::printf("real-time factor: n/a (no time measured)\n");
   return kExitOk;

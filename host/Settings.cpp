@@ -1,6 +1,9 @@
 #include "host/Settings.h"
 
+#include <cstdio>
+
 #include "host/Output.h"
+#include "host/StateChunk.h"
 
 namespace host {
 
@@ -20,12 +23,16 @@ PreparedSettings PrepareSettings(const ParamTable& table, const SettingsOptions&
   if (!options.stateIn.empty()) {
     prepared.hasState = true;
     prepared.state = ReadFileBytes(options.stateIn, "state file");
+    prepared.stateWarning = IncompleteStateText(prepared.state, table.size(), "state file " + options.stateIn);
   }
   return prepared;
 }
 
 void ApplySettings(Instance& instance, const PreparedSettings& settings) {
-  if (settings.hasState) instance.setState(settings.state);
+  if (settings.hasState) {
+    instance.setState(settings.state);
+    if (!settings.stateWarning.empty()) std::fprintf(stderr, "warning: %s\n", settings.stateWarning.c_str());
+  }
   ApplySettings(instance, settings.values);
 }
 

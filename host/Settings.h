@@ -24,13 +24,15 @@ struct PreparedSettings {
   std::vector<ParamSetting> values;
   bool hasState = false;
   std::vector<uint8_t> state;
+  std::string stateWarning;  // what an incomplete state left out, "" for a complete one
 };
 
 // Parses the --set values and reads the state file; throws before anything
 // is applied, so that a bad setting never half-configures an instance.
 PreparedSettings PrepareSettings(const ParamTable& table, const SettingsOptions& options);
 
-// Restores the state (when given), then sets the values in order.
+// Restores the state (when given, warning on standard error when it is
+// incomplete), then sets the values in order.
 void ApplySettings(Instance& instance, const PreparedSettings& settings);
 
 }  // namespace host

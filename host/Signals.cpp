@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/HostError.h"
+#include "host/Params.h"
 
 namespace host {
 namespace {
@@ -37,46 +38,66 @@ public:
   std::string description() const override { return mName; }
   int read(double* const* out, int frames) override {
     int n = static_cast<int>(std::min<int64_t>(frames, mFrames - mPos));
-    for (int i = 0; i < n; ++i) {
-      double l = 0.0, r = 0.0;
-      frame(mPos + i, &l, &r);
-      if (mChannels == 1) {
-        out[0][i] = 0.5 * (l + r);
-      } else {
-        out[0][i] = l;
-        out[1][i] = r;
-      }
+    for (int done = 0; done < n;) {
+      int m = std::min(n - done, kPiece);
+      double* l = out[0] + done;
+      double* r = mChannels == 1 ? mRight : out[1] + done;
+      fill(mPos + done, m, l, r);
+      if (mChannels == 1)
+        for (int i = 0; i < m; ++i) l[i] = 0.5 * (l[i] + r[i]);
+      done += m;
     }
     mPos += n;
     return n;
   }
 
 protected:
-  virtual void frame(int64_t n, double* l, double* r) = 0;
+  // Frames `start` to `start + n - 1` into l[0..n-1] and r[0..n-1].
+  virtual void fill(int64_t start, int n, double* l, double* r) = 0;
   std::string mName;
   double mRate;
   int mChannels;
   int64_t mFrames, mPos = 0;
-};
-
-class Silence : public GeneratedSource {
-  using GeneratedSource::GeneratedSource;
-  void frame(int64_t, double* l, double* r) override { *l = *r = 0.0; }
-};
-
-class Impulse : public GeneratedSource {
-public:
-  Impulse(std::string name, double rate, int channels, int64_t frames, int64_t at)
-      : GeneratedSource(std::move(name), rate, channels, frames), mAt(at) {}
 
 private:
-  void frame(int64_t n, double* l, double* r) override { *l = *r = n == mAt ? 1.0 : 0.0; }
+  static constexpr int kPiece = 256;
+  double mRight[kPiece];  // the right side of a signal mixed down to mono
+};
+
+// A signal given frame by frame; the loop over a piece sees the frame
+// function itself, so no call is made per frame.
+template <typename Signal>
+class FrameSource : public GeneratedSource {
+public:
+  using GeneratedSource::GeneratedSource;
+
+private:
+  void fill(int64_t start, int n, double* l, double* r) final {
+    Signal& self = static_cast<Signal&>(*this);
+    for (int i = 0; i < n; ++i) self.frame(start + i, &l[i], &r[i]);
+  }
+};
+
+class Silence : public FrameSource<Silence> {
+public:
+  using FrameSource::FrameSource;
+  void frame(int64_t, double* l, double* r) const { *l = *r = 0.0; }
+};
+
+class Impulse : public FrameSource<Impulse> {
+public:
+  Impulse(std::string name, double rate, int channels, int64_t frames, int64_t at)
+      : FrameSource(std::move(name), rate, channels, frames), mAt(at) {}
+  void frame(int64_t n, double* l, double* r) const { *l = *r = n == mAt ? 1.0 : 0.0; }
+
+private:
   int64_t mAt;
 };
 
-class Noise : public GeneratedSource {
-  using GeneratedSource::GeneratedSource;
-  void frame(int64_t n, double* l, double* r) override {
+class Noise : public FrameSource<Noise> {
+public:
+  using FrameSource::FrameSource;
+  void frame(int64_t n, double* l, double* r) const {
     *l = 0.5 * HashNoise(static_cast<uint64_t>(n), 1);
     *r = 0.5 * HashNoise(static_cast<uint64_t>(n), 2);
     // Mono is the left channel, not the average of two noises.
@@ -84,25 +105,44 @@ class Noise : public GeneratedSource {
   }
 };
 
-class Sine : public GeneratedSource {
+class Sine : public FrameSource<Sine> {
 public:
   Sine(std::string name, double rate, int channels, int64_t frames, double hz)
-      : GeneratedSource(std::move(name), rate, channels, frames), mHz(hz) {}
-
-private:
-  void frame(int64_t n, double* l, double* r) override {
+      : FrameSource(std::move(name), rate, channels, frames), mHz(hz) {}
+  void frame(int64_t n, double* l, double* r) const {
     *l = *r = 0.5 * std::sin(kTwoPi * mHz * static_cast<double>(n) / mRate);
   }
+
+private:
   double mHz;
 };
 
 // A six-second phrase, repeated for longer renders: plucked notes panned
 // left and right, snare-like noise bursts, a held chord, and silence between
 // and after so that echoes and reflections can be heard on their own.
-class Demo : public GeneratedSource {
+class Demo : public FrameSource<Demo> {
 public:
-  using GeneratedSource::GeneratedSource;
+  using FrameSource::FrameSource;
   static constexpr double kLength = 6.0;
+
+  void frame(int64_t n, double* l, double* r) const {
+    *l = *r = 0.0;
+    double abs = static_cast<double>(n) / mRate;
+    double t = std::fmod(abs, kLength);
+    int64_t phraseStart = n - static_cast<int64_t>(std::llround(t * mRate));
+    for (const Pluck& p : kPlucks) Pan(PluckAt(p.hz, t - p.start), p.pan, l, r);
+    for (double s : kSnares) {
+      double v = SnareAt(n - phraseStart, t - s);
+      *l += v;
+      *r += v;
+    }
+    // Slightly detuned between the sides so that the chord is wide.
+    double dur = kChord.end - kChord.start, tc = t - kChord.start;
+    for (double hz : kChord.hz) {
+      *l += 0.11 * ChordTone(hz * 0.9991, tc, dur);
+      *r += 0.11 * ChordTone(hz * 1.0009, tc, dur);
+    }
+  }
 
 private:
   struct Pluck { double start, hz, pan; };
@@ -122,12 +162,21 @@ private:
   static double PluckAt(double hz, double t) {
     const double length = 1.5;
     if (t < 0.0 || t >= length) return 0.0;
-    double env = (1.0 - std::exp(-t / 0.002)) * std::exp(-4.0 * t);
+    // Past 76 ms the attack's exponential is below half a unit in the last place of 1.
+    double env = (t < 0.076 ? 1.0 - std::exp(-t / 0.002) : 1.0) * std::exp(-4.0 * t);
     if (t > length - 0.1) env *= (length - t) / 0.1;  // no click at the cut
-    double v = 0.0, amp = 1.0;
+    // The six harmonics' decays are powers of the first's and their sines
+    // follow from the first's by sin(kx) = 2 cos(x) sin((k-1)x) - sin((k-2)x):
+    // one exponential, one sine and one cosine for all six.
+    const double decay1 = std::exp(-1.5 * t), phase = kTwoPi * hz * t, twoCos = 2.0 * std::cos(phase);
+    double v = 0.0, amp = 1.0, decay = 1.0, sine = std::sin(phase), sineBefore = 0.0;
     for (int k = 1; k <= 6; ++k) {
-      v += amp * std::exp(-1.5 * k * t) * std::sin(kTwoPi * hz * k * t);
+      decay *= decay1;
+      v += amp * decay * sine;
       amp *= 0.6;
+      const double next = twoCos * sine - sineBefore;
+      sineBefore = sine;
+      sine = next;
     }
     return 0.22 * env * v;
   }
@@ -148,28 +197,11 @@ private:
     if (t < 0.0 || t >= dur + release) return 0.0;
     double env = std::min(1.0, t / 0.03);
     if (t > dur) env *= 1.0 - (t - dur) / release;
-    double p = kTwoPi * hz * t;
-    return env * (std::sin(p) + 0.4 * std::sin(2.0 * p) + 0.2 * std::sin(3.0 * p));
+    // sin 2p = 2 sin p cos p, sin 3p = sin p (3 - 4 sin^2 p).
+    const double p = kTwoPi * hz * t, s = std::sin(p), c = std::cos(p);
+    return env * (s + 0.4 * (2.0 * s * c) + 0.2 * (s * (3.0 - 4.0 * s * s)));
   }
 
-  void frame(int64_t n, double* l, double* r) override {
-    *l = *r = 0.0;
-    double abs = static_cast<double>(n) / mRate;
-    double t = std::fmod(abs, kLength);
-    int64_t phraseStart = n - static_cast<int64_t>(std::llround(t * mRate));
-    for (const Pluck& p : kPlucks) Pan(PluckAt(p.hz, t - p.start), p.pan, l, r);
-    for (double s : kSnares) {
-      double v = SnareAt(n - phraseStart, t - s);
-      *l += v;
-      *r += v;
-    }
-    // Slightly detuned between the sides so that the chord is wide.
-    double dur = kChord.end - kChord.start, tc = t - kChord.start;
-    for (double hz : kChord.hz) {
-      *l += 0.11 * ChordTone(hz * 0.9991, tc, dur);
-      *r += 0.11 * ChordTone(hz * 1.0009, tc, dur);
-    }
-  }
 };
 
 class FileSource : public Source {
@@ -195,6 +227,7 @@ public:
       throw HostError(path + " has a sample rate of " + std::to_string(rate) + " Hz; 8000 to 768000 Hz are supported");
     }
     mChannels = channels == 0 ? mInfo.channels : channels;
+    mFloatFile = (mInfo.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
   }
   ~FileSource() override { sf_close(mFile); }
   int channels() const override { return mChannels; }
@@ -207,17 +240,10 @@ public:
     while (done < frames) {
       if (mAvailable == mUsed && !refill()) break;
       int n = std::min(frames - done, mAvailable - mUsed);
-      const int fc = mInfo.channels;
-      for (int i = 0; i < n; ++i) {
-        const double* f = &mInterleaved[static_cast<size_t>(mUsed + i) * fc];
-        if (mChannels == fc) {
-          for (int c = 0; c < fc; ++c) out[c][done + i] = f[c];
-        } else if (mChannels == 1) {
-          out[0][done + i] = 0.5 * (f[0] + f[1]);
-        } else {
-          out[0][done + i] = out[1][done + i] = f[0];
-        }
-      }
+      if (mFloatFile)
+        Deinterleave(mFloats.data(), n, out, done);
+      else
+        Deinterleave(mDoubles.data(), n, out, done);
       mUsed += n;
       done += n;
     }
@@ -225,12 +251,45 @@ public:
   }
 
 private:
-  // Reads ahead in large pieces so that small render blocks do not each cost a system call.
+  static constexpr int kReadFrames = 32768;
+
+  // Frames mUsed.. of the read-ahead buffer into out[..][at..], mixed down
+  // or duplicated to the channels asked for.
+  template <typename T>
+  void Deinterleave(const T* buffer, int n, double* const* out, int at) const {
+    const int fc = mInfo.channels;
+    const T* f = buffer + static_cast<size_t>(mUsed) * fc;
+    double* a = out[0] + at;
+    if (fc == 1 && mChannels == 1) {
+      for (int i = 0; i < n; ++i) a[i] = f[i];
+    } else if (fc == 1) {
+      double* b = out[1] + at;
+      for (int i = 0; i < n; ++i) a[i] = b[i] = f[i];
+    } else if (mChannels == 1) {
+      for (int i = 0; i < n; ++i) a[i] = 0.5 * (static_cast<double>(f[2 * i]) + static_cast<double>(f[2 * i + 1]));
+    } else {
+      double* b = out[1] + at;
+      for (int i = 0; i < n; ++i) {
+        a[i] = f[2 * i];
+        b[i] = f[2 * i + 1];
+      }
+    }
+  }
+
+  // Reads ahead in large pieces so that small render blocks do not each cost
+  // a system call. A float file is read as it is stored and widened while it
+  // is deinterleaved, which gives the same doubles as libsndfile's conversion.
   bool refill() {
-    constexpr int kFrames = 16384;
-    mInterleaved.resize(static_cast<size_t>(kFrames) * mInfo.channels);
-    sf_count_t got = sf_readf_double(mFile, mInterleaved.data(), kFrames);
-    if (got < kFrames && sf_error(mFile) != SF_ERR_NO_ERROR)
+    const size_t samples = static_cast<size_t>(kReadFrames) * mInfo.channels;
+    sf_count_t got = 0;
+    if (mFloatFile) {
+      mFloats.resize(samples);
+      got = sf_readf_float(mFile, mFloats.data(), kReadFrames);
+    } else {
+      mDoubles.resize(samples);
+      got = sf_readf_double(mFile, mDoubles.data(), kReadFrames);
+    }
+    if (got < kReadFrames && sf_error(mFile) != SF_ERR_NO_ERROR)
       throw HostError("cannot read " + mPath + ": " + sf_strerror(mFile));
     mAvailable = static_cast<int>(got);
     mUsed = 0;
@@ -241,8 +300,10 @@ private:
   SF_INFO mInfo{};
   SNDFILE* mFile = nullptr;
   int mChannels = 0;
-  std::vector<double> mInterleaved;
-  int mAvailable = 0, mUsed = 0;  // frames in mInterleaved, frames handed out
+  bool mFloatFile = false;       // 32-bit float samples
+  std::vector<float> mFloats;    // read-ahead of a float file
+  std::vector<double> mDoubles;  // read-ahead of any other
+  int mAvailable = 0, mUsed = 0;  // frames read ahead, frames handed out
 };
 
 }  // namespace
@@ -258,9 +319,10 @@ std::unique_ptr<Source> MakeSignal(const std::string& spec, double rate, int cha
     std::string atText = spec.substr(8);
     char* end = nullptr;
     double at = std::strtod(atText.c_str(), &end);
-    if (atText.empty() || *end != '\0' || !std::isfinite(at) || at < 0.0 || at >= seconds)
+    if (atText.empty() || *end != '\0' || !std::isfinite(at) || at < 0.0 || at >= seconds ||
+        std::llround(at * rate) >= frames)
       throw UsageError("--signal impulse:S needs a time from 0 to below the length of the signal (" +
-                       std::to_string(seconds) + " s), got '" + atText + "'");
+                       FormatNumber(seconds) + " s), got '" + atText + "'");
     return std::make_unique<Impulse>("impulse at " + atText + " s", rate, channels, frames,
                                      static_cast<int64_t>(std::llround(at * rate)));
   }

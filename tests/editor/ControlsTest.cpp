@@ -2,11 +2,15 @@
 // with scripted answers, the file dialog and the URL opener.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "tests/editor/EditorTestSupport.h"
@@ -315,7 +319,10 @@ TEST(TextControl, TextChangesOnlyWhenItDiffers) {
   g.RedrawPass();
 }
 
-// Writers on other threads only store; the main thread keeps drawing.
+// Writers on other threads only store; the main thread keeps drawing. Under
+// ThreadSanitizer a write that is not made safe shows up as a race; here the
+// main thread draws throughout, and once the writers stop, the controls hold
+// their last values and the next passes leave nothing dirty.
 TEST(Threads, ValuesAndTextsFromOtherThreadsWhileDrawing) {
   edtest::FakePlug plug;
   auto* g = new IGraphics(&plug, 64, 64);
@@ -331,57 +338,118 @@ TEST(Threads, ValuesAndTextsFromOtherThreadsWhileDrawing) {
   plug.AttachGraphics(g);
   g->OpenWindow();
   std::atomic<bool> stop{false};
+  std::atomic<int> meterWrites{0}, handlerWrites{0};
+  int lastMeter = 0, lastHandler = 0;  // read after the joins
   std::thread render([&] {
-    for (int i = 0; !stop.load(); ++i) meter->SetValueFromPlug((i % 100) / 99.0);
+    int i = 0;
+    for (; !stop.load(); ++i, ++meterWrites) meter->SetValueFromPlug((i % 100) / 99.0);
+    lastMeter = i - 1;
   });
   std::thread handler([&] {
-    for (int i = 0; !stop.load(); ++i) {
+    int i = 0;
+    for (; !stop.load(); ++i, ++handlerWrites) {
       text->SetTextFromPlug(i % 2 ? "ONE" : "TWO");
       g->SetParameterFromPlug(edtest::kDoubleParam, (i % 100) * 1.0, false);
       knob->Hide(i % 3 == 0);
     }
+    lastHandler = i - 1;
   });
-  for (int pass = 0; pass < 300; ++pass) g->RedrawPass();
+  // Draw while both writers are under way: each pass finds something to draw.
+  while (meterWrites.load() < 100 || handlerWrites.load() < 100) g->RedrawPass();
+  int drawn = 0;
+  for (int pass = 0; pass < 300; ++pass)
+    if (!g->RedrawPass().Empty()) ++drawn;
   stop = true;
   render.join();
   handler.join();
+  EXPECT_GT(drawn, 0);
+  ASSERT_GE(lastMeter, 0);
+  ASSERT_GE(lastHandler, 0);
+  EXPECT_EQ(meter->GetValue(), (lastMeter % 100) / 99.0);
+  char buf[16];
+  text->GetText(buf, sizeof buf);
+  EXPECT_STREQ(buf, lastHandler % 2 ? "ONE" : "TWO");
+  EXPECT_EQ(knob->IsHidden(), lastHandler % 3 == 0);
+  EXPECT_DOUBLE_EQ(knob->GetValue(), (lastHandler % 100) / 100.0);
+  // A value change asks for one pass more than it needs: two passes leave all clean.
   g->RedrawPass();
+  g->RedrawPass();
+  IRECT dirty;
+  EXPECT_FALSE(g->IsDirty(&dirty));
 }
 
 }  // namespace
 
 namespace {
 
+// PATH for the life of a scope, restored however the scope ends.
+class ScopedPath {
+public:
+  explicit ScopedPath(const std::string& front) {
+    const char* old = std::getenv("PATH");
+    mHad = old != nullptr;
+    mOld = old ? old : "";
+    setenv("PATH", (front + ":" + mOld).c_str(), 1);
+  }
+  ~ScopedPath() {
+    if (mHad) setenv("PATH", mOld.c_str(), 1);
+    else unsetenv("PATH");
+  }
+  ScopedPath(const ScopedPath&) = delete;
+  ScopedPath& operator=(const ScopedPath&) = delete;
+
+private:
+  bool mHad = false;
+  std::string mOld;
+};
+
+// Everything written into a FIFO until its writer closes it: the stand-in
+// opener's report, complete once that process has closed its end (at exit).
+// Gives up only when no writer shows up for a long time.
+std::string ReadUntilWriterCloses(const std::string& fifo) {
+  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return "(no fifo)";
+  std::string got;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 60000) <= 0) break;  // no writer within a minute
+    char buf[512];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    else if (n == 0) break;  // the writer closed its end
+    else if (errno != EAGAIN && errno != EINTR) break;
+  }
+  close(fd);
+  return got;
+}
+
 // The desktop's opener gets the address as one argument, never through a
-// shell: a stand-in xdg-open on PATH writes what it received.
+// shell: a stand-in xdg-open on PATH writes what it received into a FIFO,
+// and the test reads until that process has closed it.
 TEST(URLs, LaunchPassesTheAddressAsOneArgument) {
   char tmpl[] = "/tmp/ruz_opener_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl, opener = dir + "/xdg-open", out = dir + "/got", marker = dir + "/pwned";
+  ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
   {
     std::ofstream script(opener);
     script << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << out << "'\n";
   }
   chmod(opener.c_str(), 0755);
-  const char* oldPath = std::getenv("PATH");
-  const std::string savedPath = oldPath ? oldPath : "";
-  setenv("PATH", (dir + ":" + savedPath).c_str(), 1);
 
-  edtest::FakePlug plug;
-  IGraphics g(&plug, 10, 10);
-  g.SetURLLaunch(true);
-  const std::string url = "https://example.org/?q=$(touch%20" + marker + ");`id`&x='1'";
-  EXPECT_TRUE(g.OpenURL(url.c_str()));
   std::string got;
-  for (int i = 0; i < 200 && got.empty(); ++i) {
-    usleep(10000);
-    std::ifstream in(out);
-    std::getline(in, got);
+  {
+    ScopedPath path(dir);
+    edtest::FakePlug plug;
+    IGraphics g(&plug, 10, 10);
+    g.SetURLLaunch(true);
+    const std::string url = "https://example.org/?q=$(touch%20" + marker + ");`id`&x='1'";
+    EXPECT_TRUE(g.OpenURL(url.c_str()));
+    got = ReadUntilWriterCloses(out);
+    EXPECT_EQ(got, "1|" + url);
+    EXPECT_FALSE(g.OpenURL("file:///etc/passwd"));  // refused before anything starts
   }
-  setenv("PATH", savedPath.c_str(), 1);
-  EXPECT_EQ(got, "1|" + url);
   EXPECT_NE(access(marker.c_str(), F_OK), 0);
-  EXPECT_FALSE(g.OpenURL("file:///etc/passwd"));  // refused before anything starts
   std::remove(out.c_str());
   std::remove(opener.c_str());
   rmdir(dir.c_str());

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <ostream>
@@ -75,15 +76,36 @@ double analyticGain(const Filter& f, double freq, double sr) {
 
 // ---------------------------------------------------------------- coefficients
 
+// The state-variable coefficient as the filter's formula gives it: the
+// cutoff 19950^x + 50 Hz relative to half the rate, through the rational
+// approximation of tan(pi w / 2).
+double RationalTan(double x, double sr) {
+  const double w = (std::pow(19950.0, x) + 50.0) * (2.0 / sr);
+  const double w2 = w * w;
+  return ((0.104719689 * w2 - 4.456340011) * w2 + 16.25477937) * w / ((w2 - 11.34797665) * w2 + 10.34811394);
+}
+
 TEST(FilterCoefficients, CalcCFValues) {
   struct Case { double sr; int mode; double x, expected, tol; };
+  // One-pole coefficients between 44100 Hz (x itself) and 88200 Hz (the
+  // table, 0.31 at x = 0.5 and 0.355 at 0.55), linear in the rate scale.
+  const double rs48 = std::pow(48000.0 / 44100.0 - 1.0, 0.75) + 1.0;
   const Case cases[] = {
-      {44100.0, 0, 0.5, 0.5, 1e-15},        {44100.0, 0, 0.0, 0.001, 1e-15},
-      {44100.0, 0, 1.0, 0.999, 1e-15},      {44100.0, 1, 0.37, 0.37, 1e-15},
-      {88200.0, 0, 0.5, 0.31, 1e-15},       {88200.0, 0, 0.52, 0.328, 1e-12},
-      {48000.0, 1, 0.5, 0.469188, 1e-6},    {44100.0, 2, 0.5, 0.0136247, 1e-7},
-      {44100.0, 2, 0.999, 6.19487, 1e-5},   {44100.0, 6, 0.999, 6.19487, 1e-5},
-      {22050.0, 0, 0.3, 0.3, 1e-15},        {8000.0, 1, 0.8, 0.8, 1e-15},
+      {44100.0, 0, 0.5, 0.5, 1e-15},
+      {44100.0, 0, 0.0, 0.001, 1e-15},  // clamped to 0.001 .. 0.999
+      {44100.0, 0, 1.0, 0.999, 1e-15},
+      {44100.0, 1, 0.37, 0.37, 1e-15},
+      {88200.0, 0, 0.5, 0.31, 1e-15},
+      {88200.0, 0, 0.52, 0.6 * 0.31 + 0.4 * 0.355, 1e-12},
+      {48000.0, 1, 0.5, (2.0 - rs48) * 0.5 + (rs48 - 1.0) * 0.31, 1e-15},
+      {44100.0, 2, 0.5, RationalTan(0.5, 44100.0), 1e-15},
+      {44100.0, 2, 0.5, std::tan(kPi * (std::sqrt(19950.0) + 50.0) / 44100.0), 3e-5 * 0.0136247},
+      {44100.0, 2, 0.999, RationalTan(0.999, 44100.0), 1e-14},
+      {44100.0, 6, 0.999, RationalTan(0.999, 44100.0), 1e-14},
+      {44100.0, 6, 1.0, RationalTan(0.999, 44100.0), 1e-14},
+      {96000.0, 3, 0.0, RationalTan(0.001, 96000.0), 1e-15},
+      {22050.0, 0, 0.3, 0.3, 1e-15},  // below 44100 Hz: the 44100 Hz coefficients
+      {8000.0, 1, 0.8, 0.8, 1e-15},
   };
   for (const Case& c : cases) {
     const Filter f = makeFilter(c.sr, c.mode);
@@ -102,12 +124,13 @@ TEST(FilterCoefficients, StateVariableCoefficientIsPrewarpedTangent) {
 
 TEST(FilterCoefficients, ClearSetsRateScale) {
   struct Case { double sr, scale; };
-  const Case cases[] = {{44100.0, 1.0},     {88200.0, 2.0},     {48000.0, 1.16217},
-                        {96000.0, 2.12992}, {192000.0, 3.47826}, {22050.0, 1.0},
+  auto scale = [](double sr) { return std::pow(sr / 44100.0 - 1.0, 0.75) + 1.0; };
+  const Case cases[] = {{44100.0, 1.0},           {88200.0, 2.0},           {48000.0, scale(48000.0)},
+                        {96000.0, scale(96000.0)}, {192000.0, scale(192000.0)}, {22050.0, 1.0},
                         {8000.0, 1.0}};
   for (const Case& c : cases) {
     const Filter f = makeFilter(c.sr, 0);
-    EXPECT_NEAR(f.mRateScale, c.scale, 1e-5) << c.sr;
+    EXPECT_NEAR(f.mRateScale, c.scale, 1e-15) << c.sr;
     EXPECT_EQ(f.mTwoOverSR, 2.0 / c.sr);
   }
 }
@@ -146,7 +169,7 @@ TEST(FilterCoefficients, SetResDampingAndGain) {
       {5, false, 0.0, 0.5, 1.0, 1.0 / (0.54 * 0.75), 1.0 / (1.31 * 0.75)},
       {5, true, 1.0, 0.0, 1.0, 1.0 / (0.54 * 2.25), 1.0 / (1.31 * 2.25)},
       // peak: scaled r at least 0.4, so c at most 1.35 - 0.35 sqrt(0.4)
-      {6, true, 0.0, 0.0, 1.1286405637882135 / (0.066 * (0.16 + 0.4) + 1.0), 1.0 / (0.54 * 1.4),
+      {6, true, 0.0, 0.0, (1.35 - 0.35 * std::sqrt(0.4)) / (0.066 * (0.16 + 0.4) + 1.0), 1.0 / (0.54 * 1.4),
        1.0 / (1.31 * 1.4)},
   };
   for (const Case& c : cases) {
@@ -165,7 +188,7 @@ TEST(FilterCoefficients, SetResDampingAndGain) {
       f.setRes(r, 0.0);
       const double rs = mode == 4 ? 4.0 * r * r : 3.6 * r * r + 0.4;
       const double c = f.mResGain * (0.066 * (rs * rs + rs) + 1.0);
-      EXPECT_LE(c, mode == 4 ? 1.35 + 1e-12 : 1.12865);
+      EXPECT_LE(c, (mode == 4 ? 1.35 : 1.35 - 0.35 * std::sqrt(0.4)) + 1e-12);
       if (rs >= 1.0) {
         EXPECT_NEAR(c, 1.0, 1e-12) << r;
       }
@@ -282,6 +305,81 @@ TEST(FilterShape, EachModeDoesWhatItsNameSays) {
   EXPECT_GT(gainAt(6, centre), 2.0 * gainAt(6, fc / 10.0));  // peak raised above its skirts
   EXPECT_GT(gainAt(6, centre), 2.0 * gainAt(6, fc * 10.0));
 }
+
+// ------------------------------------------------------------- paired lanes
+
+struct PairCase { double sr; int modeA, modeB; double cut, r; bool outside; };
+
+void PrintTo(const PairCase& c, std::ostream* os) {
+  *os << "sr " << c.sr << " modes " << c.modeA << "/" << c.modeB << " cut " << c.cut << " r " << c.r
+      << (c.outside ? " outside" : " inside");
+}
+
+class FilterPair : public ::testing::TestWithParam<PairCase> {};
+
+// Two filters through processPair against two others through process(), fed
+// the same inputs: each lane gives its own filter's output, bit for bit. The
+// lanes get different inputs and opposite settings (cutoff x and 1 - x,
+// resonance r and 1 - r), and the cutoffs move at every control tick.
+TEST_P(FilterPair, EachLaneIsItsOwnFilterBitForBit) {
+  const PairCase c = GetParam();
+  auto configure = [&](int mode, double cut, double r, double hp) {
+    Filter f = makeFilter(c.sr, mode);
+    f.mOutsideLoop = c.outside;
+    if (mode >= 2) f.setRes(r, 0.6);
+    f.mCF = f.CalcCF(cut);
+    f.mCFHP = f.CalcCF(hp);
+    return f;
+  };
+  Filter a = configure(c.modeA, c.cut, c.r, 0.02), b = configure(c.modeB, 1.0 - c.cut, 1.0 - c.r, 0.3);
+  Filter refA = a, refB = b;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0), sweep(0.0, 1.0);
+  const int len = 6000;
+  int firstDiff = -1;
+  for (int n = 0; n < len && firstDiff < 0; ++n) {
+    if (n > 0 && n % 129 == 0 && n < len / 2) {
+      const double cutA = sweep(rng), cutB = sweep(rng);
+      a.mCF = refA.mCF = a.CalcCF(cutA);
+      b.mCF = refB.mCF = b.CalcCF(cutB);
+    }
+    // Noise, an impulse now and then, and a silent tail.
+    const double xa = n < len / 2 ? (n % 500 == 7 ? 1.0 : noise(rng)) : 0.0;
+    const double xb = n < len / 2 ? 0.5 * noise(rng) : 0.0;
+    double ya = 0.0, yb = 0.0;
+    Filter::processPair(a, b, xa, xb, ya, yb);
+    const double ra = refA.process(xa), rb = refB.process(xb);
+    if (std::memcmp(&ya, &ra, sizeof ya) != 0 || std::memcmp(&yb, &rb, sizeof yb) != 0) {
+      firstDiff = n;
+      ADD_FAILURE() << "sample " << n << ": left " << ya << " vs " << ra << ", right " << yb << " vs " << rb;
+    }
+  }
+  EXPECT_EQ(firstDiff, -1);
+  // The states, too: the next sample after the run starts from the same place.
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(a.mLPState[k], refA.mLPState[k]);
+    EXPECT_EQ(b.mHPState[k], refB.mHPState[k]);
+  }
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(a.mS1[k], refA.mS1[k]);
+    EXPECT_EQ(b.mS2[k], refB.mS2[k]);
+  }
+}
+
+std::vector<PairCase> PairCases() {
+  std::vector<PairCase> cases;
+  for (double sr : {44100.0, 96000.0})
+    for (int mode = 0; mode <= 6; ++mode)
+      for (double cut : {0.0, 1.0})
+        for (double r : {0.0, 1.0}) cases.push_back({sr, mode, mode, cut, r, mode % 2 == 0});
+  for (int mode = 0; mode <= 6; ++mode) cases.push_back({44100.0, mode, mode, 0.5, 0.5, mode % 2 != 0});
+  // Lanes in different modes take the single-filter path.
+  cases.push_back({44100.0, 2, 5, 0.3, 0.7, false});
+  cases.push_back({96000.0, 1, 6, 0.8, 0.2, true});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModesBothRatesExtremes, FilterPair, ::testing::ValuesIn(PairCases()));
 
 // ------------------------------------------------------------------- stability
 

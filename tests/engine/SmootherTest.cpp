@@ -16,16 +16,23 @@ TEST(Smoother, FreshSmootherTakesNinetyNinePercent) {
   EXPECT_EQ(s.mTarget, 1.0);
 }
 
+// 2 pi in single precision, widened: the constant of the time scale.
+constexpr double kTwoPiSingle = static_cast<double>(static_cast<float>(2.0 * std::numbers::pi));
+
 TEST(Smoother, CoefficientsAtTwoRates) {
   struct Case { double sr, T, a; };
-  const Case cases[] = {{44100.0, 44.1, 0.867208}, {88200.0, 44.1, 0.752051}};
+  // At 88200 Hz the scale 44100 / 88200 halves T.
+  const Case cases[] = {{44100.0, 44.1, std::exp(-kTwoPiSingle / 44.1)},
+                        {88200.0, 44.1, std::exp(-kTwoPiSingle / 22.05)},
+                        {96000.0, 4410.0, std::exp(-kTwoPiSingle / (44100.0 / 96000.0 * 4410.0))}};
   for (const Case& c : cases) {
     setRate(c.sr);
     CParamSmooth s;
     s.setTime(c.T);
-    EXPECT_NEAR(s.mA, c.a, 1e-6) << c.sr;
+    EXPECT_NEAR(s.mA, c.a, 1e-15) << c.sr;
     EXPECT_EQ(s.mB, 1.0 - s.mA);
   }
+  EXPECT_EQ(kTwoPiSingle, 6.2831854820251465);
 }
 
 TEST(Smoother, ZeroTimeFollowsAtOnce) {

@@ -636,13 +636,55 @@ TEST_F(Entry, RenderRunsWhileAnotherThreadAutomates) {
     }
   });
   RuzTransport tr{};
-  for (int b = 0; b < 2000; ++b) {
-    tr.tempo = 60.0 + b % 100;
-    ASSERT_EQ(Render(2, 128, &tr), kCompNoErr);
+  ComponentResult failed = kCompNoErr;
+  int block = 0;
+  for (; block < 2000 && failed == kCompNoErr; ++block) {
+    tr.tempo = 60.0 + block % 100;
+    failed = Render(2, 128, &tr);
   }
+  // The automation thread stops before anything can end the test.
   stop = true;
   automation.join();
+  ASSERT_EQ(failed, kCompNoErr) << "block " << block - 1;
   for (int i = 0; i < 128; ++i) ASSERT_TRUE(std::isfinite(mOut[0][i]));
+}
+
+// A host that uninitializes and grows the block size while a mono render is
+// still running: the render keeps the channels it took until it returns.
+TEST_F(Entry, GrowingTheBlockSizeWhileAMonoRenderRunsIsSafe) {
+  ASSERT_EQ(Call(mH, kCompSetChannelsSelect, {1, 1}), kCompNoErr);
+  ASSERT_EQ(Call(mH, kCompSetMaxFramesSelect, {64}), kCompNoErr);
+  ASSERT_EQ(Call(mH, kCompInitializeSelect), kCompNoErr);
+  std::atomic<bool> stop{false};
+  std::atomic<int> rendered{0}, unexpected{0};
+  std::thread render([&] {
+    std::vector<double> in(64, 0.5), out(64);
+    const double* ins[1] = {in.data()};
+    double* outs[1] = {out.data()};
+    while (!stop.load()) {
+      RuzRenderArgs args{1, 1, ins, outs, 64, nullptr};
+      const ComponentResult r = Call(mH, kCompRenderSelect, {P(&args)});
+      if (r == kCompNoErr) {
+        ++rendered;
+        if (out[0] != 0.5) ++unexpected;  // gain 0 dB
+      } else if (r != kCompErrUninitialized) {
+        ++unexpected;
+      }
+    }
+  });
+  int refusedAt = 0;
+  for (int frames = 65; frames <= 1064 && refusedAt == 0; ++frames) {
+    if (Call(mH, kCompUninitializeSelect) != kCompNoErr || Call(mH, kCompSetMaxFramesSelect, {frames}) != kCompNoErr ||
+        Call(mH, kCompInitializeSelect) != kCompNoErr)
+      refusedAt = frames;
+    // Let a render in between each growth.
+    while (rendered.load() < frames - 64 && unexpected.load() == 0) std::this_thread::yield();
+  }
+  stop = true;
+  render.join();
+  EXPECT_EQ(refusedAt, 0);
+  EXPECT_EQ(unexpected.load(), 0);
+  EXPECT_GE(rendered.load(), 1000);
 }
 
 }  // namespace

@@ -117,20 +117,25 @@ TEST(IParamDeclaration, LimitsOfTheDeclarations) {
   }
 }
 
+// Position n to value: min + (max - min) * n^shape, evaluated in this order.
+double FromPosition(double min, double max, double shape, double n) { return min + (max - min) * std::pow(n, shape); }
+const double kGainHalf = FromPosition(-30.0, 12.0, 1.1, 0.5);     // -10.406307177727044
+const double kTModHalf = FromPosition(0.01, 1000.0, 5.0, 0.5);    // 0.01 + 999.99 / 32
+
 TEST(IParamPosition, PositionToValue) {
   struct Case { const char* param; double position; double value; };
   const Case cases[] = {
-      {"Gain", 0.5, -10.406307177727044},
+      {"Gain", 0.5, kGainHalf},
       {"Gain", 0.0, -30.0},
       {"Gain", 1.0, 12.0},
-      {"Size", 0.5, 50.556270817487366},  // a double: not rounded to its step
+      {"Size", 0.5, FromPosition(10.0, 100.0, 1.15, 0.5)},  // a double: not rounded to its step
       {"Size", 0.0, 10.0},
       {"Size", 1.0, 100.0},
-      {"T-Mod Rate", 0.5, 31.2596875},
+      {"T-Mod Rate", 0.5, kTModHalf},
       {"T-Mod Rate", 0.0, 0.01},
       {"T-Mod Rate", 1.0, 1000.0},
-      {"P-Mod Rate", 0.5, 2.50875},
-      {"Time Mode", 0.49, 3.0},  // 2.94 rounded
+      {"P-Mod Rate", 0.5, 0.01 + 19.99 / 8.0},
+      {"Time Mode", 0.49, std::floor(6 * 0.49 + 0.5)},  // 2.94 rounded to the step
       {"Time Mode", 0.0, 0.0},
       {"Time Mode", 1.0, 6.0},
       {"QV Page", 0.4999, 0.0},
@@ -146,7 +151,7 @@ TEST(IParamPosition, PositionToValue) {
   }
   auto g = Make("Gain");
   g->SetNormalized(0.5);
-  EXPECT_EQ(g->Value(), -10.406307177727044);  // the exact double, evaluated in order
+  EXPECT_EQ(g->Value(), kGainHalf);  // the exact double, evaluated in order
 }
 
 TEST(IParamPosition, ValueToPositionAndBack) {
@@ -154,11 +159,11 @@ TEST(IParamPosition, ValueToPositionAndBack) {
   const Case cases[] = {
       {"Gain", -30.0, 0.0},
       {"Gain", 12.0, 1.0},
-      {"Gain", -10.406307177727044, 0.5},
+      {"Gain", kGainHalf, 0.5},
       {"Gain", 100.0, 1.0},   // clamped first
       {"Gain", -100.0, 0.0},
       {"Time Mode", 3.0, 0.5},
-      {"T-Mod Rate", 31.2596875, 0.5},
+      {"T-Mod Rate", kTModHalf, 0.5},
       {"Pan 1", 0.0, 0.5},
   };
   for (const Case& c : cases) {
@@ -224,7 +229,7 @@ TEST(IParamTexts, HostTexts) {
       {"Time Mode", 2.7, "DELAY I"},
       {"Time Mode", 9.0, "9"},     // no display text for 9: the number
       {"Time Mode", -1.0, "-1"},
-      {"Gain", -10.406307177727044, "-10.4"},
+      {"Gain", kGainHalf, "-10.4"},
   };
   for (const Case& c : cases) {
     auto p = Make(c.param);

@@ -67,6 +67,19 @@ TEST(WDLMutex, ExcludesAcrossThreadsWithNesting) {
   EXPECT_EQ(counter, 20000);
 }
 
-TEST(WDLMutex, LockHelperAcceptsNull) { WDL_MutexLock none(nullptr); }
+// A plug-in without a lock hands the helper a null mutex: the scope neither
+// crashes on it nor takes or leaves any other mutex.
+TEST(WDLMutex, LockHelperAcceptsNull) {
+  WDL_Mutex m;
+  {
+    WDL_MutexLock none(nullptr);
+    EXPECT_EQ(m.Depth(), -1);
+    WDL_MutexLock held(&m);
+    WDL_MutexLock nested(nullptr);
+    EXPECT_EQ(m.Depth(), 0);
+  }
+  EXPECT_EQ(m.Depth(), -1);
+  EXPECT_TRUE(TryFromOtherThread(m));
+}
 
 }  // namespace

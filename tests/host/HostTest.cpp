@@ -193,6 +193,14 @@ int64_t FirstAbove(const AudioInfo& a, int c, int64_t from, double threshold) {
   return -1;
 }
 
+// First frame at which two renders differ, or -1 when they are the same.
+int64_t FirstDifference(const AudioInfo& a, const AudioInfo& b) {
+  if (a.channels != b.channels || a.samples.size() != b.samples.size()) return 0;
+  for (size_t i = 0; i < a.samples.size(); ++i)
+    if (a.samples[i] != b.samples[i]) return static_cast<int64_t>(i) / a.channels;
+  return -1;
+}
+
 TEST_F(HostTest, ImpulseThroughDefaultsIsDeterministic) {
   // At the first frame (inside the fade-in every instance starts with) and half a second in.
   for (const char* signal : {"impulse", "impulse:0.5"}) {
@@ -225,6 +233,8 @@ TEST_F(HostTest, SummaryReportsFramesChannelsAndLevels) {
   EXPECT_NE(r.out.find("channel 2 (right): peak"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("RMS"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("real-time factor"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" s in the plug-in, "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" s in the host's own work, for 1.000 s of audio"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "") << "no progress bar or warning when stderr is not a terminal";
 }
 
@@ -308,19 +318,86 @@ TEST_F(HostTest, AutomationReachesTheParameter) {
   EXPECT_EQ(s.values[34], 6.0);
 }
 
-// An event at a time no render reaches is not applied, however large the
-// number: it must not wrap round to the start of the render.
-TEST_F(HostTest, AutomationBeyondAnyRenderIsNotApplied) {
-  WriteText(path("auto.txt"), "0.05 Decay 12.5\n1e300 Decay 40\n9.3e18 Size 20\n");
-  HostRun r = host({"render", "--signal", "silence", "--seconds", "0.2", "--out", path("a.wav"), "--automation",
-                    path("auto.txt"), "--state-out", path("a.bin")});
+// Out Swap acts in the sample it is set in, so the output shows where the
+// host applied the event: at its own frame, not at the start of its block.
+TEST_F(HostTest, AutomationActsAtItsFrameWhateverTheBlockSize) {
+  WriteText(path("swap.txt"), "1.0 \"Out Swap\" 1\n");
+  const std::vector<std::string> base = {"--signal", "noise", "--seconds", "1.5"};
+  auto run = [&](const std::string& name, const std::string& block, bool automate) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"--block", block, "--out", path(name)});
+    if (automate) args.insert(args.end(), {"--automation", path("swap.txt")});
+    render(args);
+  };
+  run("plain.wav", "512", false);
+  run("one.wav", "1", true);
+  run("512.wav", "512", true);
+  run("random.wav", "random", true);
+
+  AudioInfo one = ReadAudio(path("one.wav"));
+  EXPECT_EQ(FirstDifference(ReadAudio(path("plain.wav")), one), 44100) << "the event acted at another frame";
+  EXPECT_EQ(FirstDifference(ReadAudio(path("512.wav")), one), -1) << "blocks of 512";
+  EXPECT_EQ(FirstDifference(ReadAudio(path("random.wav")), one), -1) << "random blocks";
+}
+
+// A state file that the plug-in can only partly read, and automation past
+// the end, are used as far as they go, and a warning line says so.
+TEST_F(HostTest, WarningsSayWhatWasUsed) {
+  render({"--signal", "silence", "--seconds", "0.1", "--out", path("a.wav"), "--set", "Decay=20", "--set", "Size2=80",
+          "--state-out", path("full.bin")});
+  render({"--signal", "silence", "--seconds", "0.1", "--out", path("d.wav"), "--state-out", path("defaults.bin")});
+  const std::vector<uint8_t> full = ReadBytes(path("full.bin"));
+  const StateChunk defaults = ParseState(ReadBytes(path("defaults.bin")));
+  ASSERT_EQ(full.size(), 475u);  // "default" and 58 values
+  auto cut = [&](size_t values) { return std::vector<uint8_t>(full.begin(), full.begin() + 11 + 8 * values); };
+  std::vector<uint8_t> unnamed = {0, 0, 0, 0};
+  unnamed.insert(unnamed.end(), full.begin() + 11, full.end());
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string warning;  // "" for none
+    int fromFile;         // parameters 0 to fromFile - 1 hold the file's values
+  };
+  const Case cases[] = {
+      {"full", full, "", 58},
+      {"unnamed", unnamed, "", 58},  // a state saved while the name was empty
+      {"ten", cut(10), "(91 bytes, name length 7; a complete state has 4 + name length + 464): used its preset "
+                       "name and parameters 0 to 9; parameters 10 to 57 took their defaults", 10},
+      {"57", cut(57), "used its preset name and parameters 0 to 56; parameter 57 took its default", 57},
+      {"empty", {}, "(0 bytes, too short for the name length): used nothing; every parameter took its default; "
+                    "the preset name was kept", 0},
+      {"longname", {100, 0, 0, 0, 'a', 'b'}, "(6 bytes, name length 100; a complete state has 4 + name length + "
+                                             "464): used nothing; every parameter took its default; the preset name "
+                                             "was kept", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = path(std::string(c.name) + ".bin");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size());
+    HostRun r = host({"render", "--signal", "silence", "--seconds", "0.1", "--out", path("x.wav"), "--state-in",
+                      file.string(), "--state-out", path("x.bin")});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    if (c.warning.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind("warning: state file " + file.string() + " holds no complete state (", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    }
+    StateChunk s = ParseState(ReadBytes(path("x.bin")));
+    ASSERT_EQ(s.values.size(), static_cast<size_t>(kNumParams));
+    EXPECT_EQ(s.values[5], c.fromFile > 5 ? 20.0 : defaults.values[5]);
+    EXPECT_EQ(s.values[18], c.fromFile > 18 ? 80.0 : defaults.values[18]);
+  }
+
+  WriteText(path("late.txt"), "0.05 Decay 30\n1e300 Decay 40\n0.2 Decay 50\n");
+  HostRun r = host({"render", "--signal", "silence", "--seconds", "0.1", "--out", path("x.wav"), "--automation",
+                    path("late.txt"), "--state-out", path("x.bin")});
   ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_NE(r.err.find("2 automation events after the end of the render were not applied"), std::string::npos)
-      << r.err;
-  StateChunk s = ParseState(ReadBytes(path("a.bin")));
-  ASSERT_EQ(s.values.size(), static_cast<size_t>(kNumParams));
-  EXPECT_EQ(s.values[5], 12.5);
-  EXPECT_EQ(s.values[7], 50.0) << "Size keeps its default";
+  EXPECT_EQ(r.err, "warning: " + path("late.txt").string() +
+                       ": 2 automation events after the end of the render (0.1 s) were not applied\n");
+  EXPECT_EQ(ParseState(ReadBytes(path("x.bin"))).values[5], 30.0);
 }
 
 // In a tempo-synced delay mode the echo lasts a share of a beat, so the
@@ -467,6 +544,7 @@ TEST_F(HostTest, ErrorsAreClearAndLeaveTheOutputAlone) {
   WriteText(path("notaudio.wav"), "this is not audio\n");
   WriteWav(path("quad.wav"), 4, 1000);
   WriteText(path("bad_auto.txt"), "0.1 Decay 20\n0.2 Decay loud\n");
+  WriteText(path("huge_time.txt"), "1e400 Decay 20\n");
   MakeBundle(path("empty.component"), "");
   MakeBundle(path("nolib.component"), RegistrationText("Linux/RUZERUvodo.so", "RUZERUvodo_Entry"));
   MakeBundle(path("nokey.component"), "type = aufx\nsubtype = ZOru\nmanufacturer = RAVu\nlibrary = x.so\n");
@@ -493,6 +571,17 @@ TEST_F(HostTest, ErrorsAreClearAndLeaveTheOutputAlone) {
       {{"render", "--set", "Gain=13"}, 2, "value 13 is out of range for \"Gain\" (0, kGain): -30 to 12 dB"},
       {{"render", "--set", "T-LFO Wave=PULSE"}, 2, "unknown value \"PULSE\""},
       {{"render", "--set", "Decay=nan"}, 2, "is not a number"},
+      {{"render", "--set", "Mix=abc"}, 2, "--set \"Mix=abc\": value \"abc\" for \"Mix\" (6, kMix) is not a number; "
+                                          "valid: a number 0 to 100 %"},
+      {{"render", "--set", "Gain=1e400"}, 2, "value 1e400 is out of range for \"Gain\" (0, kGain): -30 to 12 dB"},
+      {{"render", "--set", "Time Mode=-1e400"}, 2, "value -1e400 is out of range for \"Time Mode\""},
+      {{"render", "--seconds", "0.00001"}, 2, "--seconds 1e-05 rounds to no frame at 44100 Hz"},
+      {{"render", "--seconds", "0.00005", "--rate", "8000"}, 2, "--seconds 5e-05 rounds to no frame at 8000 Hz"},
+      {{"render", "--seconds", "abc"}, 2, "--seconds cannot be 'abc'; valid: S, length of a built-in signal"},
+      {{"render", "--tempo", "fast"}, 2, "--tempo cannot be 'fast'; valid: BPM, host tempo"},
+      {{"render", "--rate", "44100.5"}, 2, "--rate must be a whole number of Hz from 8000 to 768000, not 44100.5"},
+      {{"render", "--signal", "impulse:0.99999", "--seconds", "1"}, 2, "impulse:S"},  // falls on the frame after the end
+      {{"render", "--automation", d + "huge_time.txt"}, 2, "huge_time.txt:1: the time '1e400' is out of range"},
       {{"render", "--set", "Decay"}, 2, "--set expects PARAM=VALUE"},
       {{"render", "--channels", "3"}, 2, "--channels must be 1 or 2"},
       {{"render", "--block", "0"}, 2, "--block must be"},

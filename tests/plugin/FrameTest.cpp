@@ -20,30 +20,6 @@ using namespace ruztest;
 
 namespace {
 
-// The fade ramp as the block processing runs it, sample by sample.
-struct FadeModel {
-  double outStep, inStep;
-  double gain = 0.0;
-  bool fadingOut = true, fadingIn = false;  // the constructor's reset raised a fade
-  FadeModel(double sr) : outStep(1.0 / (0.02 * sr)), inStep(1.0 / (0.08 * sr)) {}
-  double Next() {
-    if (fadingOut) {
-      const double g = gain - outStep;
-      gain = g;
-      fadingOut = g > 0.0;
-      fadingIn = !(g > 0.0);
-      return g * g;
-    }
-    if (fadingIn) {
-      const double g = gain + inStep;
-      gain = g;
-      fadingIn = g < 1.0;
-      return g * g;
-    }
-    return 1.0;
-  }
-};
-
 double Clamp1(double x) { return x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x); }
 
 // Both lines running, filters in the feedback paths, every oscillator modulating in HZ mode.
@@ -74,62 +50,72 @@ bool Subnormal(double v) { return v != 0.0 && std::fabs(v) < DBL_MIN; }
 // With the wet share at 0 the output is the raw input times the fade factor,
 // clamped, from the first sample on: the constructor's fade has its bottom in
 // the first sample, then fades in over 80 ms; a later kill fades out over 20 ms.
+// The factor is the square of a straight ramp, written out here as lines.
 TEST(Frame, MixZeroIsTheClampedDryInputTimesTheFade) {
   struct Case {
     double sr;
     int fadeInSamples, fadeOutSamples;
   };
-  // At 96000 Hz the summed ramp lands a hair below 1 after 7684 steps, so the fade-in takes one more.
-  const Case cases[] = {{44100.0, 3532, 883}, {96000.0, 7685, 1921}};
+  // The fade-in climbs 1/(0.08 sr) per sample from the bottom's -1/(0.02 sr),
+  // a fade-out step being four fade-in steps: 0.08 sr steps to 1 and 4 more,
+  // 3532 at 44100 Hz (not 3528). The ramp ends a hair above 1, so a fade-out
+  // from there takes its 0.02 sr steps and one more to reach 0 or below. At
+  // 96000 Hz the summed ramp lands a hair below 1 after 7684 steps, so the
+  // fade-in takes one more.
+  const Case cases[] = {{44100.0, static_cast<int>(0.08 * 44100 + 0.08 / 0.02), static_cast<int>(0.02 * 44100 + 1)},
+                        {96000.0, static_cast<int>(0.08 * 96000 + 0.08 / 0.02 + 1), static_cast<int>(0.02 * 96000 + 1)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sr);
+    const double outStep = 1.0 / (0.02 * c.sr), inStep = 1.0 / (0.08 * c.sr);
     Plug p(c.sr);
     p.Set(kMix, 0);
     p.Set(kGain, 12);  // input gain must not reach the dry path
 
-    FadeModel model(c.sr);
-    const size_t steady = static_cast<size_t>(c.fadeInSamples) + 2000;
-    const Stereo in = Noise(steady + 4000, 1.6, 3);
-    Stereo first(steady), second(in.size() - steady);
-    for (size_t i = 0; i < steady; ++i) first.l[i] = in.l[i], first.r[i] = in.r[i];
-    for (size_t i = steady; i < in.size(); ++i) second.l[i - steady] = in.l[i], second.r[i - steady] = in.r[i];
-
-    const Stereo out1 = p.Render(first, 100);
-    EXPECT_FALSE(p->FadeOutPending());
-    p->Kill();
-    const Stereo out2 = p.Render(second, 100);
-
+    const int steady = c.fadeInSamples + 2000, total = steady + 4000;
+    const Stereo in = Noise(static_cast<size_t>(total), 1.6, 3);
+    // The ramp: the bottom at sample 0, the fade-in up to its top, steady, the
+    // kill at `steady`, the fade-out to its bottom and the next fade-in.
+    const double top = -outStep + c.fadeInSamples * inStep;
+    const double bottom = top - c.fadeOutSamples * outStep;
+    auto ramp = [&](int i) {
+      if (i <= c.fadeInSamples) return -outStep + i * inStep;
+      if (i < steady) return 1.0;
+      const int k = i - steady + 1;
+      if (k <= c.fadeOutSamples) return top - k * outStep;
+      return std::min(1.0, bottom + (k - c.fadeOutSamples) * inStep);
+    };
     int fadeIn = 0, fadeOut = 0;
-    bool countingOut = false;
-    for (size_t i = 0; i < in.size(); ++i) {
+    for (int i = 0; i < total; ++i) {
       if (i == steady) {
-        model.fadingOut = true;
-        countingOut = true;
+        EXPECT_FALSE(p->FadeOutPending());
+        p->Kill();
       }
-      const bool wasIn = model.fadingIn && !model.fadingOut;
-      const bool wasOut = model.fadingOut;
-      const double f = model.Next();
+      const bool wasIn = p->mFadingIn, wasOut = p->FadeOutPending();
+      double l, r;
+      p.RenderBlock(&in.l[i], &in.r[i], &l, &r, 1);
       if (i == 0) {
-        EXPECT_TRUE(model.fadingIn) << "the first sample is the bottom of a fade";
+        EXPECT_TRUE(p->mFadingIn) << "the first sample is the bottom of a fade";
       }
       if (wasIn && i < steady) ++fadeIn;
-      if (countingOut && wasOut) ++fadeOut;
-      if (countingOut && wasOut && !model.fadingOut) countingOut = false;
-      const double eL = Clamp1(in.l[i] * f), eR = Clamp1(in.r[i] * f);
-      const double gotL = i < steady ? out1.l[i] : out2.l[i - steady];
-      const double gotR = i < steady ? out1.r[i] : out2.r[i - steady];
-      ASSERT_EQ(gotL, eL) << "sample " << i;
-      ASSERT_EQ(gotR, eR) << "sample " << i;
+      if (wasOut && i >= steady) ++fadeOut;
+      const double g = ramp(i), f = g * g;
+      ASSERT_NEAR(l, Clamp1(in.l[i] * f), 1e-11) << "sample " << i;
+      ASSERT_NEAR(r, Clamp1(in.r[i] * f), 1e-11) << "sample " << i;
+      if (i > c.fadeInSamples && i < steady) {
+        ASSERT_EQ(l, Clamp1(in.l[i])) << "steady sample " << i;
+      }
     }
     EXPECT_EQ(fadeIn, c.fadeInSamples);
     EXPECT_EQ(fadeOut, c.fadeOutSamples);
   }
 
   // A kill during the fade-in turns the ramp down from where it stands; a
-  // second one while fading out changes nothing.
+  // second one while fading out changes nothing. In fade-in steps of 1/3528:
+  // the bottom at -4, up to 995 at sample 999, down by 4 per sample from
+  // sample 1000 to -1 at sample 1248 (the bottom), up again to 1 (3528) at
+  // sample 4777; the kill at 6000 falls from there as above.
   Plug p;
   p.Set(kMix, 0);
-  FadeModel model(44100.0);
   const Stereo in = Noise(12000, 0.9, 4);
   Stereo out(in.size());
   const size_t kills[] = {1000, 1200, 6000};
@@ -140,10 +126,17 @@ TEST(Frame, MixZeroIsTheClampedDryInputTimesTheFade) {
     pos = k;
   }
   p.RenderBlock(&in.l[pos], &in.r[pos], &out.l[pos], &out.r[pos], static_cast<int>(in.size() - pos));
+  auto steps = [](int i) -> double {  // the ramp in fade-in steps
+    if (i <= 999) return i - 4;
+    if (i <= 1248) return 995 - 4 * (i - 999);
+    if (i <= 4777) return -1 + (i - 1248);
+    if (i < 6000) return 3528;
+    if (i <= 6882) return 3528 - 4 * (i - 5999);
+    return std::min(3528, 3528 - 4 * 883 + (i - 6882));
+  };
   for (size_t i = 0; i < in.size(); ++i) {
-    if (i == kills[0] || i == kills[1] || i == kills[2]) model.fadingOut = true;
-    const double f = model.Next();
-    ASSERT_EQ(out.l[i], Clamp1(in.l[i] * f)) << "sample " << i;
+    const double g = steps(static_cast<int>(i)) / 3528.0;
+    ASSERT_NEAR(out.l[i], Clamp1(in.l[i] * g * g), 1e-11) << "sample " << i;
   }
 }
 
@@ -173,8 +166,8 @@ TEST(Frame, SampleRateSetUpSizesBuffersAndConstants) {
     }
     // The sizes of the host's initialize follow the new ratio.
     ASSERT_EQ(p.Call(kCompInitializeSelect, {}), kCompNoErr);
-    EXPECT_NEAR(p->mSize1Target, 3.2 * sr / 44100.0, 1e-12);
-    EXPECT_NEAR(p->mSize2Target, 3.5 * sr / 44100.0, 1e-12);
+    EXPECT_NEAR(p->mSize1Target, (0.3 + 0.01 * 50) * 4 * (sr / 44100.0), 1e-12);
+    EXPECT_NEAR(p->mSize2Target, (0.01 * 50 + 0.2) * 5 * (sr / 44100.0), 1e-12);
 
     // The largest sizes at this rate stay inside the buffers.
     p.SetAll({{kSize, 100}, {kSize2, 100}, {kLFOdep, 100}, {kTimeLFOtargetPU, 4}, {kQV2InputPU, 1},
@@ -187,11 +180,52 @@ TEST(Frame, SampleRateSetUpSizesBuffersAndConstants) {
   const int blocks48k[8] = {640001, 426667, 293878, 322177, 139320, 71837, 48980, 54422};
   for (int k = 0; k < 8; ++k) EXPECT_EQ(p->mDelays[k].mLength + 2, blocks48k[k]) << "line " << k;
 
+  // At 44100 Hz: a falling meter reaches 1 % (-40 dB) after 0.01953125 x 44100
+  // (861.328125) control ticks, a rising one takes a tenth of that
+  // coefficient; the fades take 0.02 x 44100 = 882 and 0.08 x 44100 = 3528 steps.
   Plug q;
-  EXPECT_DOUBLE_EQ(q->mMeterRelease, 0.9946676754414269);
-  EXPECT_DOUBLE_EQ(q->mMeterAttack, 0.09946676754414269);
-  EXPECT_DOUBLE_EQ(q->mFadeOutStep, 1.0 / 882.0);
-  EXPECT_DOUBLE_EQ(q->mFadeInStep, 1.0 / 3528.0);
+  const double ticks = 0.01953125 * 44100.0;
+  EXPECT_DOUBLE_EQ(q->mMeterRelease, std::pow(0.01, 1.0 / ticks));
+  EXPECT_NEAR(std::pow(q->mMeterRelease, ticks), 0.01, 1e-15);
+  EXPECT_DOUBLE_EQ(q->mMeterAttack, 0.1 * std::pow(0.01, 1.0 / ticks));
+  EXPECT_DOUBLE_EQ(q->mFadeOutStep, 1.0 / (0.02 * 44100.0));
+  EXPECT_DOUBLE_EQ(q->mFadeInStep, 1.0 / (0.08 * 44100.0));
+}
+
+// The output meter as it moves: at each control tick (every 129 samples) the
+// envelope falls toward 1.2 times the last output with the release
+// coefficient, 40 dB in 0.01953125 x sr ticks, and rises with a tenth of it.
+TEST(Frame, OutputMeterFallsAndRisesAtItsRates) {
+  for (double sr : {44100.0, 96000.0}) {
+    SCOPED_TRACE(sr);
+    Plug p(sr);
+    p.Set(kMix, 0);  // the output is the input: a steady 0.5
+    Stereo loud(static_cast<size_t>(sr));
+    std::fill(loud.l.begin(), loud.l.end(), 0.5);
+    std::fill(loud.r.begin(), loud.r.end(), 0.5);
+    p.Render(loud, 129);
+    EXPECT_NEAR(p->mMeterEnvL, 1.2 * 0.5, 1e-12);
+    p.Silence(129, 129);  // its tick may still see the last loud sample
+    const double e0 = p->mMeterEnvL;
+    const int ticks = 800;
+    p.Silence(129 * ticks, 129);
+    EXPECT_NEAR(p->mMeterEnvL / e0, std::pow(0.01, ticks / (0.01953125 * sr)), 1e-9);
+    // From silence: the first tick that sees 0.6 closes all but a tenth of
+    // the release coefficient of the gap.
+    p.Silence(static_cast<size_t>(40 * sr), 4096);
+    const double quiet = p->mMeterEnvL;
+    EXPECT_LT(quiet, 1e-20);
+    // Silence up to the next tick, whose sample starts the loud run: that tick
+    // sees the last silent output, the one 129 samples later 0.6.
+    p.Silence(static_cast<size_t>((129 - p->mControlCounter) % 129), 1);
+    ASSERT_EQ(p->mControlCounter, 0);
+    Stereo one(129 + 1);
+    std::fill(one.l.begin(), one.l.end(), 0.5);
+    std::fill(one.r.begin(), one.r.end(), 0.5);
+    p.Render(one, 1);
+    const double attack = 0.1 * std::pow(0.01, 1.0 / (0.01953125 * sr));
+    EXPECT_NEAR(p->mMeterEnvL, (quiet - 0.6) * attack + 0.6, 1e-12);
+  }
 }
 
 // A reset at an unchanged rate, and any refused rate, leave the instance
@@ -541,7 +575,7 @@ TEST(Frame, KilledAudioNeverComesBack) {
     p.SetTransport(c.tempoAfter, 0.0, false);
     const Stereo out = p.Silence(44100 * 2, 512);
     EXPECT_TRUE(AllFinite(out.l) && AllFinite(out.r));
-    EXPECT_LT(std::fmax(MaxAbs(out.l), MaxAbs(out.r)), 1e-3);
+    EXPECT_LT(MaxAbs(out), 1e-3);
   }
 }
 
@@ -787,6 +821,8 @@ TEST(Frame, RenderPathAllocatesNothing) {
 // their tiny DC, the state-variable modes a limit cycle near 1e-27 (the
 // anti-denormal pair zeroes the high-pass term while the integrators still
 // hold such values), and delay lines outside a filtered loop reach exact zero.
+// Inside the render call the flush-to-zero guard hides any subnormal, so the
+// filters' own offsets are checked on copies of the filters outside it.
 TEST(Frame, SilentTailHasNoSubnormals) {
   struct Case {
     const char* what;
@@ -813,6 +849,7 @@ TEST(Frame, SilentTailHasNoSubnormals) {
     }
     ForEachStateValue(*p, true, [&](double v) { subnormal = subnormal || Subnormal(v); });
     EXPECT_FALSE(subnormal);
+    EXPECT_TRUE(FilterTailsStayNormal(*p, 10.0));
     const Stereo tail = p.Silence(44100);
     EXPECT_LT(MaxAbs(tail.l), c.floor);
     EXPECT_LT(MaxAbs(tail.r), c.floor);

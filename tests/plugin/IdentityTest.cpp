@@ -11,14 +11,7 @@
 
 namespace {
 
-ComponentResult Call(void* storage, int32_t what, std::initializer_list<intptr_t> args) {
-  ComponentParameters p{};
-  p.what = what;
-  p.paramSize = static_cast<int32_t>(args.size());
-  int k = 0;
-  for (intptr_t a : args) p.params[k++] = a;
-  return IPlugAU::IPlugAUEntry(&p, storage);
-}
+constexpr auto Call = ruztest::CallEntry;
 
 class Opened : public ::testing::Test {
 protected:

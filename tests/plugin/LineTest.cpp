@@ -313,7 +313,8 @@ TEST(Lines, Line2FromLine1AndTheLatencyCorrection) {
 // subnormal numbers, to a floor far below hearing: the one-pole filters'
 // DC, the state-variable filters' rest near 1e-27, and the rounding residue
 // that an interpolated read at a whole distance (c = 1) keeps at half the
-// sample rate.
+// sample rate. The render call's flush-to-zero guard hides subnormals from
+// the checks on the render; the filters' offsets are checked outside it.
 TEST(Lines, FeedbackStaysBoundedAtTheLargestSettings) {
   struct Mode {
     const char* name;
@@ -336,7 +337,7 @@ TEST(Lines, FeedbackStaysBoundedAtTheLargestSettings) {
       for (int s = 0; s < 3; ++s) {
         const Stereo out = p.Render(Noise(44100, 1.0, 30 + s), 1024);
         ok = ok && AllFinite(out.l) && AllFinite(out.r);
-        peak = std::fmax(peak, std::fmax(MaxAbs(out.l), MaxAbs(out.r)));
+        peak = std::fmax(peak, MaxAbs(out));
       }
       EXPECT_TRUE(ok);
       EXPECT_LE(peak, 1.0);
@@ -361,8 +362,9 @@ TEST(Lines, FeedbackStaysBoundedAtTheLargestSettings) {
       EXPECT_TRUE(ok);
       EXPECT_TRUE(finite);
       EXPECT_FALSE(subnormal);
+      EXPECT_TRUE(FilterTailsStayNormal(*p, 10.0));
       const Stereo tail = p.Silence(44100);
-      EXPECT_LT(std::fmax(MaxAbs(tail.l), MaxAbs(tail.r)), 1e-9);
+      EXPECT_LT(MaxAbs(tail), 1e-9);
     }
   }
 }
@@ -391,7 +393,7 @@ TEST(Lines, ReadsStayInsideTheBuffersAtTheExtremes) {
       p.SetTransport(s.tempo, 0.0, true);
       const Stereo out = p.Render(Noise(static_cast<size_t>(sr * 0.75), 1.0, 40), 4096);
       EXPECT_TRUE(AllFinite(out.l) && AllFinite(out.r));
-      EXPECT_LE(std::fmax(MaxAbs(out.l), MaxAbs(out.r)), 1.0);
+      EXPECT_LE(MaxAbs(out), 1.0);
     }
   }
 }

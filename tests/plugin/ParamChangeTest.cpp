@@ -32,39 +32,14 @@ struct Row {
 
 #define FIELD(expr) [](RUZERUvodo& p) -> double { return static_cast<double>(expr); }
 
-// Resonance of a state-variable filter: the damping of stage 1 and the output
-// gain for the knob's r = (P2/100)^2 and the line's decay s.
-struct Resonance {
-  double damp0, gain;
-};
-Resonance SetRes(int mode, bool outside, double r, double s) {
-  double k;
-  if (outside) {
-    k = 0.066;
-  } else {
-    k = 0.8 * s * s + 0.2;
-    r = r * (1.0 - 0.4 * s);
-  }
-  double gain = 0.0;
-  auto bandPeak = [&] {
-    const double t = 0.35 * std::sqrt(r);
-    const double c = t < 0.35 ? 1.35 - t : 1.0;
-    gain = c / (k * (r * r + r) + 1.0);
-    r = r + 1.0;
-  };
-  switch (mode) {
-    case 2:
-    case 3:
-      r = 1.5 * r;
-      gain = 1.0 / (k * (r * r + r) + 1.05);
-      r = r + 1.0;
-      break;
-    case 4: r = 4.0 * r * r; bandPeak(); break;
-    case 5: r = 1.5 * r + 0.75; gain = 1.0; break;
-    default: r = 3.6 * r * r + 0.4; bandPeak(); break;
-  }
-  return {1.0 / (0.54 * r), gain};
-}
+// The handler's conversions, written as the formulas of the parameter
+// table: decibels to a factor, decay percent to a feedback factor.
+double DB(double v) { return std::exp(0.1151292546497 * v); }
+double Decay1(double v) { return std::sqrt(0.00999 * v) + 0.0005; }
+double Decay2(double v) { return std::sqrt(0.00999 * v); }
+// Size in the note-synchronised delay modes: the note index 1 to 6, and the
+// size factor 2^(index - 1) it gives.
+double NoteSize(double size) { return std::exp2(std::floor((size - 10 + 18) / 18) - 1); }
 
 int FiltersOutsideLoop(RUZERUvodo& p) {
   int n = 0;
@@ -78,82 +53,92 @@ int FiltersOutsideLoop(RUZERUvodo& p) {
 // field it must reach.
 TEST(ParamChange, EveryParameterReachesItsEngineField) {
   const double sr96 = 96000.0 / 44100.0;
-  const double d65 = std::sqrt(0.00999 * 65) + 0.0005;
+  const double d65 = Decay1(65);
+  // Resonance rows: r = (P2/100)^2; inside a loop k = 0.8 s^2 + 0.2 and r is
+  // scaled by 1 - 0.4 s (s the line's decay), outside k = 0.066; q is r
+  // scaled by the mode.
+  const double k65 = 0.8 * d65 * d65 + 0.2;
+  const double lp50 = 1.5 * (0.25 * (1.0 - 0.4 * d65));                   // 24db LP, P2 50
+  const double peak80 = 3.6 * (0.64 * 0.64) + 0.4;                        // 24db PEAK, P2 80, outside
+  const double d100 = Decay1(100);
+  const double bp30 = 4.0 * std::pow(0.09 * (1.0 - 0.4 * d100), 2.0);    // 24db BP, P2 30, decay 100
+  const double notch60 = 1.5 * (0.36 * (1.0 - 0.4 * Decay2(65))) + 0.75;  // 24db NOTCH, P2 60
   const std::vector<Row> rows = {
-      {"Gain -30 dB", {{kGain, -30}}, FIELD(p.mGain), 0.0316227766},
-      {"Gain +12 dB", {{kGain, 12}}, FIELD(p.mGain), 3.9810717055, 1e-9},
-      {"Gain beyond its range", {{kGain, 20}}, FIELD(p.mGain), 3.9810717055, 1e-9},
-      {"Gain2 -6 dB", {{kGain2, -6}}, FIELD(p.mGain2), 0.5011872336},
-      {"Mix 30: wet", {{kMix, 30}}, FIELD(p.mWet), 0.3},
-      {"Mix 30: dry", {{kMix, 30}}, FIELD(p.mDry), 0.7},
+      {"Gain -30 dB", {{kGain, -30}}, FIELD(p.mGain), DB(-30)},
+      {"Gain +12 dB", {{kGain, 12}}, FIELD(p.mGain), DB(12)},
+      {"Gain beyond its range", {{kGain, 20}}, FIELD(p.mGain), DB(12)},
+      {"Gain2 -6 dB", {{kGain2, -6}}, FIELD(p.mGain2), DB(-6)},
+      {"Mix 30: wet", {{kMix, 30}}, FIELD(p.mWet), 0.01 * 30},
+      {"Mix 30: dry", {{kMix, 30}}, FIELD(p.mDry), 1.0 - 0.01 * 30},
       {"QV1-Level 50", {{kLevel1, 50}}, FIELD(p.mLevel1), 0.5},
       {"QV2-Level 25", {{kLevel2, 25}}, FIELD(p.mLevel2), 0.25},
       {"Pan 1 -100: left", {{kPan1, -100}}, FIELD(p.mPan1L), 2.0},
       {"Pan 1 -100: right", {{kPan1, -100}}, FIELD(p.mPan1R), 0.0},
-      {"Pan 2 50: left", {{kPan2, 50}}, FIELD(p.mPan2L), 0.5},
-      {"Pan 2 50: right", {{kPan2, 50}}, FIELD(p.mPan2R), 1.5},
+      {"Pan 2 50: left", {{kPan2, 50}}, FIELD(p.mPan2L), 1.0 - 0.01 * 50},
+      {"Pan 2 50: right", {{kPan2, 50}}, FIELD(p.mPan2R), 1.0 + 0.01 * 50},
       {"Decay 0", {{kDecay, 0}}, FIELD(p.mDecay1), 0.0005},
-      {"Decay 100", {{kDecay, 100}}, FIELD(p.mDecay1), 0.9999998749},
-      {"Decay default 65", {}, FIELD(p.mDecay1), 0.8063225611},
+      {"Decay 100", {{kDecay, 100}}, FIELD(p.mDecay1), std::sqrt(0.999) + 0.0005},
+      {"Decay default 65", {}, FIELD(p.mDecay1), std::sqrt(0.00999 * 65) + 0.0005},
       {"Decay2 0", {{kDecay2, 0}}, FIELD(p.mDecay2), 0.0},
-      {"Decay2 100", {{kDecay2, 100}}, FIELD(p.mDecay2), 0.9994998749},
-      {"Decay2 default 65", {}, FIELD(p.mDecay2), 0.8058225611},
-      {"Size2 10", {{kSize2, 10}}, FIELD(p.mSize2Target), 1.5},
-      {"Size2 100", {{kSize2, 100}}, FIELD(p.mSize2Target), 6.0},
-      {"Size2 50 at 96 kHz", {{kSize2, 50}}, FIELD(p.mSize2Target), 3.5 * sr96, 1e-10, 96000.0},
-      {"Size 50, QUOVAN I", {{kSize, 50}}, FIELD(p.mSize1Target), 3.2},
-      {"Size 100, QUOVAN II", {{kTimeModePU, 1}, {kSize, 100}}, FIELD(p.mSize1Target), 5.2},
-      {"Size 10, QUOVAN I, 96 kHz", {{kSize, 10}}, FIELD(p.mSize1Target), 1.6 * sr96, 1e-10, 96000.0},
-      {"DELAY I, 1/4, Size 50", {{kTimeModePU, 2}, {kSize, 50}}, FIELD(p.mSize1Target), 0.5},
-      {"DELAY I, 2/4, Size 50", {{kTimeModePU, 2}, {kSizeSyncPU, 1}}, FIELD(p.mSize1Target), 1.0},
-      {"DELAY I, 4/4, Size 50", {{kTimeModePU, 2}, {kSizeSyncPU, 2}}, FIELD(p.mSize1Target), 2.0},
+      {"Decay2 100", {{kDecay2, 100}}, FIELD(p.mDecay2), std::sqrt(0.999)},
+      {"Decay2 default 65", {}, FIELD(p.mDecay2), std::sqrt(0.00999 * 65)},
+      {"Size2 10", {{kSize2, 10}}, FIELD(p.mSize2Target), (0.01 * 10 + 0.2) * 5},
+      {"Size2 100", {{kSize2, 100}}, FIELD(p.mSize2Target), (0.01 * 100 + 0.2) * 5},
+      {"Size2 50 at 96 kHz", {{kSize2, 50}}, FIELD(p.mSize2Target), (0.01 * 50 + 0.2) * 5 * sr96, 1e-10, 96000.0},
+      {"Size 50, QUOVAN I", {{kSize, 50}}, FIELD(p.mSize1Target), (0.3 + 0.01 * 50) * 4},
+      {"Size 100, QUOVAN II", {{kTimeModePU, 1}, {kSize, 100}}, FIELD(p.mSize1Target), (0.3 + 0.01 * 100) * 4},
+      {"Size 10, QUOVAN I, 96 kHz", {{kSize, 10}}, FIELD(p.mSize1Target), (0.3 + 0.01 * 10) * 4 * sr96, 1e-10, 96000.0},
+      {"DELAY I, 1/4, Size 50", {{kTimeModePU, 2}, {kSize, 50}}, FIELD(p.mSize1Target), 1 * 0.01 * 50},
+      {"DELAY I, 2/4, Size 50", {{kTimeModePU, 2}, {kSizeSyncPU, 1}}, FIELD(p.mSize1Target), 2 * 0.01 * 50},
+      {"DELAY I, 4/4, Size 50", {{kTimeModePU, 2}, {kSizeSyncPU, 2}}, FIELD(p.mSize1Target), 4 * 0.01 * 50},
       {"4/4: beats", {{kSizeSyncPU, 2}}, FIELD(p.mSizeBeats), 4},
       {"2/4: beats", {{kSizeSyncPU, 1}}, FIELD(p.mSizeBeats), 2},
       {"STRAIGHT: beats", {{kSizeSyncPU, 3}}, FIELD(p.mSizeBeats), 1},
       {"Size Sync TRIPLET", {{kSizeSyncPU, 5}}, FIELD(p.mSizeSyncMode), 5},
-      {"DELAY I, MSECONDS, Size 50", {{kTimeModePU, 2}, {kSizeSyncPU, 6}}, FIELD(p.mSize1Target), 0.25},
+      {"DELAY I, MSECONDS, Size 50", {{kTimeModePU, 2}, {kSizeSyncPU, 6}}, FIELD(p.mSize1Target), (0.01 * 50) * (0.01 * 50)},
       {"DELAY I, MSECONDS, Size 50, 96 kHz", {{kTimeModePU, 2}, {kSizeSyncPU, 6}}, FIELD(p.mSize1Target),
-       0.25 * sr96, 1e-10, 96000.0},
-      {"DELAY II, STRAIGHT, Size 50 (1/8)", {{kTimeModePU, 3}, {kSizeSyncPU, 3}}, FIELD(p.mSize1Target), 4.0},
+       (0.01 * 50) * (0.01 * 50) * sr96, 1e-10, 96000.0},
+      {"DELAY II, STRAIGHT, Size 50 (1/8)", {{kTimeModePU, 3}, {kSizeSyncPU, 3}}, FIELD(p.mSize1Target), NoteSize(50)},
       {"DELAY II, DOTTED, Size 70 (1/4)", {{kTimeModePU, 3}, {kSizeSyncPU, 4}, {kSize, 70}}, FIELD(p.mSize1Target),
-       8.0},
+       NoteSize(70)},
       {"X-DELAY I, TRIPLET, Size 100 (1/1)", {{kTimeModePU, 5}, {kSizeSyncPU, 5}, {kSize, 100}},
-       FIELD(p.mSize1Target), 32.0},
+       FIELD(p.mSize1Target), NoteSize(100)},
       {"size sync set before the time mode", {{kSizeSyncPU, 6}, {kSize, 60}, {kTimeModePU, 4}},
-       FIELD(p.mSize1Target), 0.36},
-      {"F1 P1 40, 6db HP/LP", {{kFilter1P1, 40}}, FIELD(p.mF1Cut), 0.4229200376},
-      {"F1 P1 40, 24db LP", {{kFilter1ModePU, 2}, {kFilter1P1, 40}}, FIELD(p.mF1Cut), 0.84},
-      {"F1 P1 40, mode set after", {{kFilter1P1, 40}, {kFilter1ModePU, 2}}, FIELD(p.mF1Cut), 0.84},
-      {"F1 P1 40, 24db HP", {{kFilter1ModePU, 3}}, FIELD(p.mF1Cut), 0.6324555320},
-      {"F1 P1 40, 24db PEAK", {{kFilter1ModePU, 6}}, FIELD(p.mF1Cut), 0.6324555320},
+       FIELD(p.mSize1Target), (0.01 * 60) * (0.01 * 60)},
+      {"F1 P1 40, 6db HP/LP", {{kFilter1P1, 40}}, FIELD(p.mF1Cut), 1.0 - std::pow(0.4, 0.6)},
+      {"F1 P1 40, 24db LP", {{kFilter1ModePU, 2}, {kFilter1P1, 40}}, FIELD(p.mF1Cut), 1.0 - 0.4 * 0.4},
+      {"F1 P1 40, mode set after", {{kFilter1P1, 40}, {kFilter1ModePU, 2}}, FIELD(p.mF1Cut), 1.0 - 0.4 * 0.4},
+      {"F1 P1 40, 24db HP", {{kFilter1ModePU, 3}}, FIELD(p.mF1Cut), std::sqrt(0.4)},
+      {"F1 P1 40, 24db PEAK", {{kFilter1ModePU, 6}}, FIELD(p.mF1Cut), std::sqrt(0.4)},
       {"F1 P1 100, 18db HP/LP", {{kFilter1ModePU, 1}, {kFilter1P1, 100}}, FIELD(p.mF1Cut), 0.0},
-      {"F1 P1 40, mode 2.5 from automation", {{kFilter1ModePU, 2.5}}, FIELD(p.mF1Cut), 0.84},
-      {"F2 P1 40, Filter2 Mode 24db LP", {{kFilter2ModePU, 3}, {kFilter2P1, 40}}, FIELD(p.mF2Cut), 0.84},
-      {"F2 P1 40, LINK to 24db HP", {{kFilter1ModePU, 3}}, FIELD(p.mF2Cut), 0.6324555320},
+      {"F1 P1 40, mode 2.5 from automation", {{kFilter1ModePU, 2.5}}, FIELD(p.mF1Cut), 1.0 - 0.4 * 0.4},
+      {"F2 P1 40, Filter2 Mode 24db LP", {{kFilter2ModePU, 3}, {kFilter2P1, 40}}, FIELD(p.mF2Cut), 1.0 - 0.4 * 0.4},
+      {"F2 P1 40, LINK to 24db HP", {{kFilter1ModePU, 3}}, FIELD(p.mF2Cut), std::sqrt(0.4)},
       {"F1 P2 2, one-pole: high-pass floor", {{kFilter1P2, 2}}, FIELD(p.mF1HP), 0.0001},
-      {"F1 P2 100, one-pole", {{kFilter1P2, 100}}, FIELD(p.mF1HP), 0.2},
+      {"F1 P2 100, one-pole", {{kFilter1P2, 100}}, FIELD(p.mF1HP), 2e-05 * 100 * 100},
       {"F1 P2 100 with Spread 50: left high-pass", {{kFilter1P2, 100}, {kFilter1Spread, 50}},
-       FIELD(p.mFilters[2].mCFHP), 0.2625},
+       FIELD(p.mFilters[2].mCFHP), 2e-05 * 100 * 100 + (0.005 * 50) * (0.005 * 50)},  // CalcCF(x) = x at 44.1 kHz
       {"F1 P2 100 with Spread 50: right high-pass", {{kFilter1Spread, 50}, {kFilter1P2, 100}},
-       FIELD(p.mFilters[3].mCFHP), 0.1375},
-      {"F2 P2 100, Spread 100: left", {{kFilter2P2, 100}, {kFilter2Spread, 100}}, FIELD(p.mFilters[4].mCFHP), 0.45},
+       FIELD(p.mFilters[3].mCFHP), 2e-05 * 100 * 100 - (0.005 * 50) * (0.005 * 50)},
+      {"F2 P2 100, Spread 100: left", {{kFilter2P2, 100}, {kFilter2Spread, 100}}, FIELD(p.mFilters[4].mCFHP), 0.2 + 0.25},
       {"F2 P2 100, Spread 100: right clamps", {{kFilter2P2, 100}, {kFilter2Spread, 100}},
-       FIELD(p.mFilters[5].mCFHP), 0.001},
-      {"F2 P2 50, one-pole", {{kFilter2P2, 50}}, FIELD(p.mF2HP), 0.05},
-      {"F1 Spread -100", {{kFilter1Spread, -100}}, FIELD(p.mF1Spread), -0.25},
-      {"F1 Spread 50", {{kFilter1Spread, 50}}, FIELD(p.mF1Spread), 0.0625},
+       FIELD(p.mFilters[5].mCFHP), 0.001},  // 0.2 - 0.25, clamped at the bottom
+      {"F2 P2 50, one-pole", {{kFilter2P2, 50}}, FIELD(p.mF2HP), 2e-05 * 50 * 50},
+      {"F1 Spread -100", {{kFilter1Spread, -100}}, FIELD(p.mF1Spread), -(0.005 * 100) * (0.005 * 100)},
+      {"F1 Spread 50", {{kFilter1Spread, 50}}, FIELD(p.mF1Spread), (0.005 * 50) * (0.005 * 50)},
       {"F2 Spread 100", {{kFilter2Spread, 100}}, FIELD(p.mF2Spread), 0.25},
       {"F1 P2 50, 24db LP: damping with the decay", {{kFilter1ModePU, 2}, {kFilter1P2, 50}},
-       FIELD(p.mFilters[2].mDamp[0].load()), SetRes(2, false, 0.25, d65).damp0},
+       FIELD(p.mFilters[2].mDamp[0].load()), 1.0 / (0.54 * (lp50 + 1.0))},
       {"F1 P2 50, 24db LP: gain", {{kFilter1ModePU, 2}, {kFilter1P2, 50}}, FIELD(p.mFilters[1].mResGain.load()),
-       SetRes(2, false, 0.25, d65).gain},
+       1.0 / (k65 * (lp50 * lp50 + lp50) + 1.05)},
       {"F1 P2 80, 24db PEAK, OUTPUT: outside the loop", {{kFilter1ModePU, 6}, {kFilter1P2, 80}, {kFilter1RoutePU, 2}},
-       FIELD(p.mFilters[0].mResGain.load()), SetRes(6, true, 0.64, d65).gain},
+       FIELD(p.mFilters[0].mResGain.load()), 1.0 / (0.066 * (peak80 * peak80 + peak80) + 1.0)},  // q > 1: c = 1
       {"F1 P2 30, 24db BP, decay changed then route", {{kFilter1ModePU, 4}, {kFilter1P2, 30}, {kDecay, 100},
                                                        {kFilter1RoutePU, 1}},
-       FIELD(p.mFilters[3].mResGain.load()), SetRes(4, false, 0.09, 0.9999998749).gain},
+       FIELD(p.mFilters[3].mResGain.load()),
+       (1.35 - 0.35 * std::sqrt(bp30)) / ((0.8 * d100 * d100 + 0.2) * (bp30 * bp30 + bp30) + 1.0)},
       {"F2 P2 60, 24db NOTCH: damping", {{kFilter2ModePU, 6}, {kFilter2P2, 60}, {kDecay2, 0}},
-       FIELD(p.mFilters[5].mDamp[0].load()), SetRes(5, false, 0.36, std::sqrt(0.00999 * 65)).damp0},
+       FIELD(p.mFilters[5].mDamp[0].load()), 1.0 / (0.54 * notch60)},
       {"Filter1 Route OUTPUT>QV2", {{kFilter1RoutePU, 4}}, FIELD(p.mF1Route), 4},
       {"Filter1 Route OUTPUT>QV2 reaches filter 2 by LINK", {{kFilter1RoutePU, 4}}, FIELD(p.mF2RouteEff), 4},
       {"Filter1 Route OUTPUT>QV2: six filters outside", {{kFilter1RoutePU, 4}}, FIELD(FiltersOutsideLoop(p)), 6},
@@ -171,10 +156,10 @@ TEST(ParamChange, EveryParameterReachesItsEngineField) {
        FIELD(p.mFilters[4].mMode), 4},
       {"a mode change recomputes line 1's cutoff coefficient", {{kFilter1ModePU, 3}, {kFilter1P1, 100},
                                                                 {kRenderAtTempo, 120}, {kFilter1ModePU, 0}},
-       FIELD(p.mFilters[1].mCF - p.mFilters[0].CalcCF(p.mF1Cut - p.mF1Spread)), 0.0, 0.0},
+       FIELD(p.mFilters[1].mCF), 0.001, 0.0},  // cut 1 - 1^0.6 = 0, clamped; x itself at 44.1 kHz
       {"a mode change recomputes line 2's cutoff coefficient", {{kFilter2ModePU, 4}, {kFilter2P1, 100},
                                                                 {kRenderAtTempo, 120}, {kFilter2ModePU, 1}},
-       FIELD(p.mFilters[5].mCF - p.mFilters[4].CalcCF(p.mF2Cut - p.mF2Spread)), 0.0, 0.0},
+       FIELD(p.mFilters[5].mCF), 0.001, 0.0},
       {"Time Mode 2.7 from automation", {{kTimeModePU, 2.7}}, FIELD(p.mTimeMode), 2},
       {"Time Mode 9 clamps", {{kTimeModePU, 9}}, FIELD(p.mTimeMode), 6},
       {"Out Swap", {{kOutSwapPU, 1}}, FIELD(p.mOutSwap), 1},
@@ -191,17 +176,17 @@ TEST(ParamChange, EveryParameterReachesItsEngineField) {
       {"Solo on QV2 page: line 2 plays", {{kQVswitch, 1}, {kSoloPU, 1}}, FIELD(p.mMute2), 0},
       {"Solo on QV1 page: line 2 muted", {{kSoloPU, 1}, {kQVswitch, 1}, {kQVswitch, 0}}, FIELD(p.mMute2), 1},
       {"Solo off: both play", {{kSoloPU, 1}, {kSoloPU, 0}}, FIELD(p.mMute1 + p.mMute2), 0},
-      {"T-Mod Depth 100", {{kLFOdep, 100}}, FIELD(p.mTModDepth), 0.09},
-      {"T-LFO QV 1+2 X: line 1", {{kLFOdep, 100}, {kTimeLFOtargetPU, 4}}, FIELD(p.mTModDepth1), 0.09},
-      {"T-LFO QV 1+2 X: echo", {{kTimeLFOtargetPU, 4}, {kLFOdep, 100}}, FIELD(p.mTModDepth1Echo), 0.0063},
-      {"T-LFO QV 1+2 X: line 2", {{kLFOdep, 100}, {kTimeLFOtargetPU, 4}}, FIELD(p.mTModDepth2), -0.09},
+      {"T-Mod Depth 100", {{kLFOdep, 100}}, FIELD(p.mTModDepth), (0.003 * 100) * (0.003 * 100)},
+      {"T-LFO QV 1+2 X: line 1", {{kLFOdep, 100}, {kTimeLFOtargetPU, 4}}, FIELD(p.mTModDepth1), (0.003 * 100) * (0.003 * 100)},
+      {"T-LFO QV 1+2 X: echo", {{kTimeLFOtargetPU, 4}, {kLFOdep, 100}}, FIELD(p.mTModDepth1Echo), 0.07 * (0.003 * 100) * (0.003 * 100)},
+      {"T-LFO QV 1+2 X: line 2", {{kLFOdep, 100}, {kTimeLFOtargetPU, 4}}, FIELD(p.mTModDepth2), -(0.003 * 100) * (0.003 * 100)},
       {"T-LFO QV 2: line 1", {{kLFOdep, 50}, {kTimeLFOtargetPU, 2}}, FIELD(p.mTModDepth1), 0.0},
-      {"T-LFO QV 2: line 2", {{kLFOdep, 50}, {kTimeLFOtargetPU, 2}}, FIELD(p.mTModDepth2), 0.0225},
+      {"T-LFO QV 2: line 2", {{kLFOdep, 50}, {kTimeLFOtargetPU, 2}}, FIELD(p.mTModDepth2), (0.003 * 50) * (0.003 * 50)},
       {"T-LFO OFF", {{kTimeLFOtargetPU, 3}, {kTimeLFOtargetPU, 0}}, FIELD(p.mTModDepth1 + p.mTModDepth2), 0.0},
-      {"P-Mod Depth 50", {{kPanLFOdep, 50}}, FIELD(p.mPModDepth), 0.25},
-      {"F-Mod Depth 100", {{kFilterLFOdep, 100}}, FIELD(p.mFModDepth), 0.49},
+      {"P-Mod Depth 50", {{kPanLFOdep, 50}}, FIELD(p.mPModDepth), (0.01 * 50) * (0.01 * 50)},
+      {"F-Mod Depth 100", {{kFilterLFOdep, 100}}, FIELD(p.mFModDepth), (0.007 * 100) * (0.007 * 100)},
       {"A-Mod Depth 40: depth", {{kAmpLFOdep, 40}}, FIELD(p.mAModDepth), 0.4},
-      {"A-Mod Depth 70: offset", {{kAmpLFOdep, 70}}, FIELD(p.mAModOffset), 0.3},
+      {"A-Mod Depth 70: offset", {{kAmpLFOdep, 70}}, FIELD(p.mAModOffset), 1.0 - 0.01 * 70},
       {"P-LFO Targets", {{kPanLFOtargetPU, 4}}, FIELD(p.mLFOTargets[1]), 4},
       {"F-LFO Targets", {{kFilterLFOtargetPU, 6}}, FIELD(p.mLFOTargets[2]), 6},
       {"A-LFO Targets", {{kAmpLFOtargetPU, 8}}, FIELD(p.mLFOTargets[3]), 8},
@@ -217,11 +202,11 @@ TEST(ParamChange, EveryParameterReachesItsEngineField) {
       {"F-LFO Polarity NEGATIVE", {{kFilterLFOoffpol, 3}}, FIELD(p.mLFOs[2].mPolOffset), -1.0},
       {"A-LFO Polarity NEGATIVE inverts", {{kAmpLFOpol, 1}}, FIELD(p.mLFOs[3].mPolScale), -1.0},
       {"A-LFO Polarity POSITIVE is normal", {{kAmpLFOpol, 1}, {kAmpLFOpol, 0}}, FIELD(p.mLFOs[3].mPolarity), 0},
-      {"T-Mod Rate 10 Hz", {{kLFOrate, 10}}, FIELD(p.mLFOs[0].mPhaseInc), 20.0 / 44100.0, 1e-15},
+      {"T-Mod Rate 10 Hz", {{kLFOrate, 10}}, FIELD(p.mLFOs[0].mPhaseInc), 2.0 * 10 / 44100.0, 1e-15},
       {"T-Mod Rate 1000 Hz: chaotic step", {{kLFOrate, 1000}}, FIELD(p.mLFOs[0].mLorDt), 0.08, 0.0},
-      {"P-Mod Rate 20 Hz", {{kPanLFOrate, 20}}, FIELD(p.mLFOs[1].mPhaseInc), 40.0 / 44100.0, 1e-15},
-      {"F-Mod Rate 0.5 Hz", {{kFilterLFOrate, 0.5}}, FIELD(p.mLFOs[2].mPhaseInc), 1.0 / 44100.0, 1e-15},
-      {"A-Mod Rate 2 Hz at 96 kHz", {{kAmpLFOrate, 2}}, FIELD(p.mLFOs[3].mPhaseInc), 4.0 / 96000.0, 1e-15, 96000.0},
+      {"P-Mod Rate 20 Hz", {{kPanLFOrate, 20}}, FIELD(p.mLFOs[1].mPhaseInc), 2.0 * 20 / 44100.0, 1e-15},
+      {"F-Mod Rate 0.5 Hz", {{kFilterLFOrate, 0.5}}, FIELD(p.mLFOs[2].mPhaseInc), 2.0 * 0.5 / 44100.0, 1e-15},
+      {"A-Mod Rate 2 Hz at 96 kHz", {{kAmpLFOrate, 2}}, FIELD(p.mLFOs[3].mPhaseInc), 2.0 * 2 / 96000.0, 1e-15, 96000.0},
       {"T-Mod Sync 5 straight: beats", {{kTimeLFOsyncPU, 1}, {kTimeLFOsyncScale, 5}}, FIELD(p.mLFOSyncBeats[0]), 1.0},
       {"T-Mod Sync 5 straight: 2 Hz at 120", {{kTimeLFOsyncPU, 1}, {kTimeLFOsyncScale, 5}},
        FIELD(p.mLFOs[0].mPhaseInc), 4.0 / 44100.0, 1e-15},
@@ -288,7 +273,7 @@ TEST(ParamChange, BadCallsChangeNothing) {
   EXPECT_EQ(p.GetState(), before);
   EXPECT_FALSE(p->FadeOutPending());
   EXPECT_NEAR(p->mGain, 1.0, 1e-15);
-  EXPECT_NEAR(p->mDecay1, 0.8063225611, 1e-10);
+  EXPECT_NEAR(p->mDecay1, Decay1(65), 1e-15);
 }
 
 // Time Mode, Size Sync and QV2 Input raise the fade request when the value
@@ -395,7 +380,7 @@ TEST(ParamChange, FilterModeSwitchToOnePoleStaysQuiet) {
       p.RenderBlock(&in.l[pos], &in.r[pos], &out.l[pos], &out.r[pos], 50);
     }
     const size_t from = static_cast<size_t>(c.switchAfter);
-    EXPECT_LT(std::fmax(MaxAbs(out.l, from), MaxAbs(out.r, from)), 0.5);
+    EXPECT_LT(MaxAbs(out, from), 0.5);
     EXPECT_TRUE(AllFinite(out.l) && AllFinite(out.r));
   }
 }

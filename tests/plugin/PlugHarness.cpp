@@ -1,5 +1,6 @@
 #include "tests/plugin/PlugHarness.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,15 @@
 namespace ruztest {
 
 void UseTemporaryAppSupport() { UsePrivateAppSupport("ruz-plugin-tests"); }
+
+ComponentResult CallEntry(void* storage, int32_t what, std::initializer_list<intptr_t> args) {
+  ComponentParameters p{};
+  p.what = what;
+  p.paramSize = static_cast<int32_t>(args.size());
+  int k = 0;
+  for (intptr_t a : args) p.params[k++] = a;
+  return IPlugAU::IPlugAUEntry(&p, storage);
+}
 
 Plug::Plug(double sampleRate) {
   UseTemporaryAppSupport();
@@ -130,8 +140,34 @@ long FirstAbove(const std::vector<double>& x, double threshold, size_t from) {
 
 double MaxAbs(const std::vector<double>& x, size_t from, size_t to) {
   double m = 0.0;
-  for (size_t i = from; i < x.size() && i < to; ++i) m = std::fmax(m, std::fabs(x[i]));
+  for (size_t i = from; i < x.size() && i < to; ++i) {
+    const double a = std::fabs(x[i]);
+    if (std::isnan(a)) return a;
+    if (a > m) m = a;
+  }
   return m;
+}
+
+double MaxAbs(const Stereo& x, size_t from) {
+  const double l = MaxAbs(x.l, from), r = MaxAbs(x.r, from);
+  return std::isnan(l) || l > r ? l : r;
+}
+
+bool FilterTailsStayNormal(const RUZERUvodo& p, double seconds) {
+  auto subnormal = [](double v) { return v != 0.0 && std::fabs(v) < DBL_MIN; };
+  const int n = static_cast<int>(seconds * p.mCurrentSampleRate.load());
+  for (const Filter& configured : p.mFilters) {
+    Filter f = configured;
+    f.clear();
+    f.process(1.0);
+    for (int i = 0; i < n; ++i) {
+      if (subnormal(f.process(0.0))) return false;
+      for (double v : {f.mLPState[0], f.mLPState[1], f.mLPState[2], f.mHPState[0], f.mHPState[1], f.mHPState[2],
+                       f.mS1[0], f.mS1[1], f.mS2[0], f.mS2[1]})
+        if (subnormal(v)) return false;
+    }
+  }
+  return true;
 }
 
 bool AllFinite(const std::vector<double>& x) {

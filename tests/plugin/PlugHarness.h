@@ -21,6 +21,10 @@ struct Stereo {
   size_t size() const { return l.size(); }
 };
 
+// A component call straight to the entry, on an instance the entry opened
+// (storage), or with a null storage for open itself.
+ComponentResult CallEntry(void* storage, int32_t what, std::initializer_list<intptr_t> args);
+
 class Plug {
 public:
   // A fresh instance; a rate other than the framework's initial 44100 Hz is
@@ -65,7 +69,11 @@ Stereo Impulse(size_t n, size_t at, double vL, double vR);
 
 // Index of the first sample whose magnitude exceeds threshold, starting at from; -1 when none.
 long FirstAbove(const std::vector<double>& x, double threshold, size_t from = 0);
+// The largest magnitude from `from` on; NaN when any sample is NaN, so that a
+// bound like "at most 1" fails on it.
 double MaxAbs(const std::vector<double>& x, size_t from = 0, size_t to = SIZE_MAX);
+// The same over both channels.
+double MaxAbs(const Stereo& x, size_t from = 0);
 bool AllFinite(const std::vector<double>& x);
 
 // Every double of the engine state a signal can reach: the carried line
@@ -89,6 +97,14 @@ void ForEachStateValue(RUZERUvodo& p, bool withBuffers, F&& f) {
       for (int i = 0; i < d.mLength; ++i) f(d.mBuffer[i]);
   }
 }
+
+// The render call flushes subnormal numbers to zero, so a check inside it
+// cannot see any. This runs copies of the plug-in's six filters, as its
+// handler and last control tick configured them, on this thread outside that
+// guard: an impulse, then `seconds` of silence. True when no state or output
+// of any of them ever became a subnormal number: the filters' own offsets
+// keep their tails out of that range.
+bool FilterTailsStayNormal(const RUZERUvodo& p, double seconds);
 
 // Counts global operator new calls made by this thread while armed.
 class AllocationCounter {

@@ -83,7 +83,7 @@ std::vector<double> ExpectedValues(RUZERUvodo& p, const Bytes& b, long long pos)
 void ExpectUsable(Plug& p) {
   const Stereo out = p.Render(Noise(8192, 0.5, 3), 512);
   EXPECT_TRUE(AllFinite(out.l) && AllFinite(out.r));
-  EXPECT_LE(std::fmax(MaxAbs(out.l), MaxAbs(out.r)), 1.0);
+  EXPECT_LE(MaxAbs(out), 1.0);
   // The engine follows the restored values.
   EXPECT_NEAR(p->mGain, std::exp(0.1151292546497 * p->GetParam(kGain)->Value()), 1e-12);
   EXPECT_EQ(p->mTimeMode, static_cast<int>(p->GetParam(kTimeModePU)->Value()));
