@@ -4,6 +4,7 @@
 #   ./build.sh test [preset] install what is missing, build and run the tests (preset: release, asan, tsan)
 #   ./build.sh bench         build and run the benchmarks
 #   ./build.sh build [preset]
+#   ./build.sh install-presets  build, then copy the factory presets into the plug-in's preset folder
 #   ./build.sh fuzz [SECONDS]                build the libFuzzer targets (clang) and run each for SECONDS (60)
 #   ./build.sh torture [SECONDS] [preset]    the torture run for SECONDS (60) in a build (release, asan, tsan)
 set -euo pipefail
@@ -85,6 +86,10 @@ case "$cmd" in
     export RUZERUVODO_APP_SUPPORT="${RUZERUVODO_APP_SUPPORT:-$(mktemp -d)}"
     for b in build/release/bench/*/ruz_bench_*; do "$b"; done
     ;;
+  install-presets)
+    setup; build release
+    tools/install_presets.sh build/release/host/ruzeruvodo-host build/release/RUZERUvodo.component
+    ;;
   fuzz)
     setup "${FUZZ_PACKAGES[@]}"
     cmake --preset fuzz >/dev/null
@@ -98,5 +103,5 @@ case "$cmd" in
     cmake --build --preset "$preset" -j "$(nproc)" --target ruz_torture
     ./build/"$preset"/tests/torture/ruz_torture "$seconds"
     ;;
-  *) echo "usage: $0 demo|test [preset]|bench|build [preset]|fuzz [SECONDS]|torture [SECONDS] [preset]|setup" >&2; exit 2 ;;
+  *) echo "usage: $0 demo|test [preset]|bench|build [preset]|install-presets|fuzz [SECONDS]|torture [SECONDS] [preset]|setup" >&2; exit 2 ;;
 esac

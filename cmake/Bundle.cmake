@@ -8,16 +8,18 @@
 #                  [ENTRY <name>_Entry] [VIEW_ENTRY <name>_ViewEntry]
 #                  [BUNDLE_ID com.<maker>.<name>]
 #                  [EXPORTS <more symbols>...]         # exported besides the two entries
-#                  [IMAGES <png files>...])            # copied to Contents/Resources/img/
+#                  [IMAGES <png files>...]             # copied to Contents/Resources/img/
+#                  [FACTORY_PRESETS <dir>])            # its tree copied to Contents/Resources/Factory Presets/
 #
 # Result:
 #   <OUTPUT_DIR>/<name>.component/Contents/Registration.txt   "key = value" lines
 #   <OUTPUT_DIR>/<name>.component/Contents/Linux/<name>.so    the module
 #   <OUTPUT_DIR>/<name>.component/Contents/Resources/img/     the editor's bitmaps
+#   <OUTPUT_DIR>/<name>.component/Contents/Resources/Factory Presets/   the factory preset files
 # The module exports the entry functions (and EXPORTS) only.
 function(ruz_add_bundle)
   set(one TARGET NAME OUTPUT_DIR TYPE SUBTYPE MANUFACTURER MANUFACTURER_NAME DISPLAY_NAME VERSION ENTRY
-          VIEW_ENTRY BUNDLE_ID)
+          VIEW_ENTRY BUNDLE_ID FACTORY_PRESETS)
   cmake_parse_arguments(B "" "${one}" "EXPORTS;IMAGES" ${ARGN})
   if(NOT B_TARGET OR NOT B_NAME)
     message(FATAL_ERROR "ruz_add_bundle needs TARGET and NAME")
@@ -127,6 +129,20 @@ bundle_id = ${B_BUNDLE_ID}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${contents}/Resources/img
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${B_IMAGES} ${contents}/Resources/img/
       VERBATIM)
+  endif()
+
+  # The factory presets, copied whole (a removed file goes with the next build).
+  if(B_FACTORY_PRESETS)
+    file(GLOB_RECURSE preset_files CONFIGURE_DEPENDS ${B_FACTORY_PRESETS}/*)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${B_NAME}.factory-presets.stamp)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf "${contents}/Resources/Factory Presets"
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${B_FACTORY_PRESETS} "${contents}/Resources/Factory Presets"
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${preset_files}
+      VERBATIM)
+    add_custom_target(${B_TARGET}_factory_presets DEPENDS ${stamp})
+    add_dependencies(${B_TARGET} ${B_TARGET}_factory_presets)
   endif()
 
   set_target_properties(${B_TARGET} PROPERTIES RUZ_BUNDLE_DIR ${bundle})

@@ -251,3 +251,4 @@ void RUZERUvodo::EditorSetIndicator(IBitmapControl*, double) {}
 void RUZERUvodo::EditorSizeKnobSteps(double, double) {}
 void RUZERUvodo::EditorShowValueText(const char*) {}
 void RUZERUvodo::EditorShowPresetName(const char*) {}
+void RUZERUvodo::EditorSaveButtonRedrawAgain() {}

@@ -792,6 +792,7 @@ __attribute__((flatten)) void QuovanEngine::ProcessBlock(double** inputs, double
       outputs[1][i] = inputs[1][i];
     }
     mLastProcessClock = static_cast<double>(std::clock());
+    mBlockDone = true;
     EndOfBlock();
     mInRender.store(false, std::memory_order_release);
     return;
@@ -821,6 +822,7 @@ __attribute__((flatten)) void QuovanEngine::ProcessBlock(double** inputs, double
 
   // Block end (the plug-in hands the meters to the editor afterwards).
   mLastProcessClock = static_cast<double>(std::clock());
+  mBlockDone = true;
   EndOfBlock();
   mLFOResync = (playing && !mWasPlaying) || (ppq - lastPPQBefore > 0.5);
   mWasPlaying = playing;

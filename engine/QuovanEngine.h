@@ -64,6 +64,9 @@ public:
   }
   void RequestClearFilter(int k) { mPendingClears.fetch_or(1u << k, std::memory_order_release); }
   void RequestClearBuffers() { mPendingClears.fetch_or(kClearAll, std::memory_order_release); }
+  // Whether the audio counts as idle at processor clock t (ticks): no block yet
+  // since construction, or none for more than half the sample rate in ticks.
+  bool AudioIdle(double t) const { return !mBlockDone || t - mLastProcessClock > mCurrentSampleRate * 0.5; }
 
   // One host block. inputs/outputs hold two channels each.
   void ProcessBlock(double** inputs, double** outputs, int frameCount, double tempo, double ppqPos, bool playing);
@@ -153,6 +156,7 @@ public:
   double mFadeGain = 0.0;
   Relaxed<double> mCurrentSampleRate{44100.0}, mLastSampleRate{0.0};
   Relaxed<double> mLastProcessClock{0.0};
+  Relaxed<bool> mBlockDone{false};  // a block has been processed (mLastProcessClock is a real stamp)
   double mCF1L = 0.0, mCF2L = 0.0, mCF1R = 0.0, mCF2R = 0.0;
   double mLastPPQ = 0.0;
   double mLastTempo = 0.0;

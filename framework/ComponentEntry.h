@@ -71,8 +71,34 @@ enum {
   kCompGetStateSelect = 14,      /* [0] RuzClassInfo* out; data stays valid until the next get-state or close */
   kCompSetStateSelect = 15,      /* [0] const RuzClassInfo* in */
   kCompRenderSelect = 16,        /* [0] const RuzRenderArgs*; takes no plug-in lock */
-  kCompAddListenerSelect = 17    /* [0] RuzListenerProc, [1] void* context; one listener per instance */
+  kCompAddListenerSelect = 17,   /* [0] RuzListenerProc, [1] void* context; one listener per instance */
+  /* The plug-in's own preset files, as its editor reaches them; called from the
+     host's main thread, without the plug-in lock. */
+  kCompGetPresetStatusSelect = 40, /* [0] RuzPresetStatus* out */
+  kCompGetPresetEntrySelect = 41,  /* [0] int32 flat index, [1] RuzPresetEntry* out; past the list: invalid parameter */
+  kCompChoosePresetSelect = 42,    /* [0] int32 flat index, chosen as the preset arrows choose; nothing read:
+                                      invalid property value */
+  kCompStepPresetSelect = 43,      /* [0] int32 1 next, -1 previous; nothing read: invalid property value */
+  kCompSavePresetSelect = 44       /* [0] const char* path: saved as from the save panel; failure: invalid property value */
 };
+
+/* Flat preset list entries (kCompGetPresetEntrySelect). */
+enum { kRuzPresetTitle = 0, kRuzPresetUser = 1, kRuzPresetFactory = 2 };
+
+typedef struct RuzPresetEntry {
+  int32_t kind;       /* kRuzPresetTitle, kRuzPresetUser, kRuzPresetFactory */
+  int32_t folder;     /* sub-folder number, -1 directly in a tree or for a title */
+  char folderName[256];
+  char name[256];     /* the preset's name, or a title's menu text */
+} RuzPresetEntry;
+
+typedef struct RuzPresetStatus {
+  char root[1024];    /* the preset root folder; "" when there is none */
+  int32_t numEntries; /* flat entries, the two titles included */
+  int32_t current;    /* flat index of the current preset, 0 before any choice */
+  int32_t pending;    /* a preset has been read and waits for the audio */
+  char name[256];     /* the current preset's name */
+} RuzPresetStatus;
 
 /* What the plug-in tells its host (through the listener). */
 enum {

@@ -49,7 +49,12 @@ int ArgsNeeded(int32_t selector) {
     case kCompGetParamInfoSelect:
     case kCompGetParameterSelect:
     case kCompSetParameterSelect:
-    case kCompAddListenerSelect: return 2;
+    case kCompAddListenerSelect:
+    case kCompGetPresetEntrySelect: return 2;
+    case kCompGetPresetStatusSelect:
+    case kCompChoosePresetSelect:
+    case kCompStepPresetSelect:
+    case kCompSavePresetSelect: return 1;
     case kCompGetValueStringSelect:
     case kCompGetValueTextSelect: return 4;
     default: return -1;
@@ -327,6 +332,38 @@ struct IPlugAUDispatch {
     return kCompNoErr;
   }
 
+  // Preset work runs without the lock, as the editor's does: reading a file
+  // must not hold up the host, and activation takes the lock itself.
+  static ComponentResult Presets(IPlugAU* plug, const ComponentParameters* params) {
+    const ComponentResult nothingRead = kCompErrInvalidPropertyValue;
+    switch (params->what) {
+      case kCompGetPresetStatusSelect: {
+        RuzPresetStatus* out = Ptr<RuzPresetStatus>(params, 0);
+        if (!out) return kCompErrParam;
+        *out = RuzPresetStatus{};
+        return plug->GetPresetStatus(out) ? kCompNoErr : kCompErrInvalidProperty;
+      }
+      case kCompGetPresetEntrySelect: {
+        RuzPresetEntry* out = Ptr<RuzPresetEntry>(params, 1);
+        if (!out) return kCompErrParam;
+        *out = RuzPresetEntry{};
+        return plug->GetPresetEntry(Int(params, 0), out) ? kCompNoErr : kCompErrInvalidParameter;
+      }
+      case kCompChoosePresetSelect: return plug->ChoosePreset(Int(params, 0)) ? kCompNoErr : nothingRead;
+      case kCompStepPresetSelect: {
+        const int32_t d = Int(params, 0);
+        if (d != 1 && d != -1) return kCompErrParam;
+        return plug->StepPreset(d) ? kCompNoErr : nothingRead;
+      }
+      case kCompSavePresetSelect: {
+        const char* path = Ptr<const char>(params, 0);
+        if (!path || !*path) return kCompErrParam;
+        return plug->SavePresetToPath(path) ? kCompNoErr : nothingRead;
+      }
+      default: return kCompErrBadSelector;
+    }
+  }
+
   static ComponentResult Locked(IPlugAU* plug, ComponentParameters* params) {
     WDL_MutexLock lock(&plug->mMutex);
     switch (params->what) {
@@ -385,6 +422,11 @@ ComponentResult IPlugAU::IPlugAUEntry(ComponentParameters* params, void* storage
         delete plug;  // no lock: nothing else may reach a closing instance
         return kCompNoErr;
       case kCompRenderSelect: return IPlugAUDispatch::Render(plug, params);
+      case kCompGetPresetStatusSelect:
+      case kCompGetPresetEntrySelect:
+      case kCompChoosePresetSelect:
+      case kCompStepPresetSelect:
+      case kCompSavePresetSelect: return IPlugAUDispatch::Presets(plug, params);
       default: return IPlugAUDispatch::Locked(plug, params);
     }
   } catch (const std::bad_alloc&) {

@@ -43,6 +43,14 @@ public:
   virtual double GetTempo();                // last positive tempo the host reported, 120 until then
   virtual void GetTime(ITimeInfo* pTimeInfo);  // transport of the current render call; defaults where the host gave none
 
+  // ---- the plug-in's own presets, for hosts that reach them through the entry ----
+  // Main thread, no lock held. A plug-in without presets reports none.
+  virtual bool GetPresetStatus(RuzPresetStatus* /*pStatus*/) { return false; }
+  virtual bool GetPresetEntry(int /*index*/, RuzPresetEntry* /*pEntry*/) { return false; }
+  virtual bool ChoosePreset(int /*index*/) { return false; }    // true when a preset was read
+  virtual bool StepPreset(int /*direction*/) { return false; }  // 1 next, -1 previous
+  virtual bool SavePresetToPath(const char* /*path*/) { return false; }
+
   // ---- identity ----
   const IPlugInstanceInfo& GetInstanceInfo() const { return mInstanceInfo; }
   const char* GetEffectName() const { return mEffectName.c_str(); }

@@ -18,6 +18,7 @@ void AddListCommand(CLI::App& app, HostContext& ctx);
 void AddParamsCommand(CLI::App& app, HostContext& ctx);
 void AddRenderCommand(CLI::App& app, HostContext& ctx);
 void AddEditorCommand(CLI::App& app, HostContext& ctx);  // host/EditorCommand.cpp
+void AddPresetsCommand(CLI::App& app, HostContext& ctx);  // host/Presets.cpp
 
 // Parses and runs; returns the exit code.
 int RunApp(CLI::App& app, int argc, char** argv);

@@ -15,10 +15,12 @@ void AddSettingsOptions(CLI::App& command, SettingsOptions& options) {
       ->allow_extra_args(false);
   command.add_option("--state-in", options.stateIn, "restore the state chunk saved in FILE (before the --set values)")
       ->type_name("FILE");
+  AddPresetOptions(command, options.presets);
 }
 
 PreparedSettings PrepareSettings(const ParamTable& table, const SettingsOptions& options) {
   PreparedSettings prepared;
+  prepared.presets = options.presets;
   for (const std::string& s : options.sets) prepared.values.push_back(ParseAssignment(table, s));
   if (!options.stateIn.empty()) {
     prepared.hasState = true;
@@ -33,7 +35,9 @@ void ApplySettings(Instance& instance, const PreparedSettings& settings) {
     instance.setState(settings.state);
     if (!settings.stateWarning.empty()) std::fprintf(stderr, "warning: %s\n", settings.stateWarning.c_str());
   }
+  ApplyPresetChoice(instance, settings.presets);
   ApplySettings(instance, settings.values);
+  ApplyPresetSave(instance, settings.presets);
 }
 
 }  // namespace host

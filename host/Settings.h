@@ -10,12 +10,14 @@
 
 #include "host/Instance.h"
 #include "host/Params.h"
+#include "host/Presets.h"
 
 namespace host {
 
 struct SettingsOptions {
   std::vector<std::string> sets;  // "PARAM=VALUE"
   std::string stateIn;            // state chunk file
+  PresetOptions presets;          // --preset, --step-preset, --save-preset
 };
 
 void AddSettingsOptions(CLI::App& command, SettingsOptions& options);
@@ -24,6 +26,7 @@ struct PreparedSettings {
   std::vector<ParamSetting> values;
   bool hasState = false;
   std::vector<uint8_t> state;
+  PresetOptions presets;
   std::string stateWarning;  // what an incomplete state left out, "" for a complete one
 };
 
@@ -31,8 +34,8 @@ struct PreparedSettings {
 // is applied, so that a bad setting never half-configures an instance.
 PreparedSettings PrepareSettings(const ParamTable& table, const SettingsOptions& options);
 
-// Restores the state (when given, warning on standard error when it is
-// incomplete), then sets the values in order.
+// In order: the state (when given, warning on standard error when it is
+// incomplete), the preset and its steps, the values, then the preset save.
 void ApplySettings(Instance& instance, const PreparedSettings& settings);
 
 }  // namespace host

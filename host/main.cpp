@@ -11,5 +11,6 @@ int main(int argc, char** argv) {
   host::AddParamsCommand(app, ctx);
   host::AddRenderCommand(app, ctx);
   host::AddEditorCommand(app, ctx);
+  host::AddPresetsCommand(app, ctx);
   return host::RunApp(app, argc, argv);
 }

@@ -53,10 +53,13 @@ RUZERUvodo::RUZERUvodo(IPlugInstanceInfo instanceInfo)
   Reset();
   OnParamReset();
 
+  // Room for any name an activation sets, so that the render thread's never allocates.
+  mPresetName.SetLength(kPresetNameBytes + 1);
   mPresetName.Set("default");
   std::strcpy(mValueTextBuf, " ");
   EditorShowValueText(mValueTextBuf);
   EditorShowPresetName(mPresetName.Get());
+  mNumPresets = ScanPresets();
 }
 
 RUZERUvodo::~RUZERUvodo() { ReleaseBuffers(); }
@@ -99,16 +102,9 @@ void RUZERUvodo::ProcessDoubleReplacing(double** inputs, double** outputs, int f
 
 void RUZERUvodo::EndOfBlock() { DoGraphics(); }
 
-bool RUZERUvodo::ActivatePendingPreset() {
-  // The render thread never waits for the lock: when a host thread holds it,
-  // the fade stays at its bottom and asks again on the next sample.
-  if (!TryLock()) return false;
-  OnParamReset();
-  RedrawParamControls();
-  mPresetPending = false;
-  Unlock();
-  return true;
-}
+// The render thread never waits for the lock: when a host thread holds it,
+// the fade stays at its bottom and asks again on the next sample.
+bool RUZERUvodo::ActivatePendingPreset() { return ActivatePreset(true); }
 
 bool RUZERUvodo::CompareState(const unsigned char* /*incomingState*/, int /*startPos*/) { return true; }
 

@@ -11,6 +11,9 @@
 #include "framework/WDL_String.h"
 #include "plugin/Params.h"
 
+namespace presetfile {
+struct Slot;
+}
 class ITextControl;
 class IParamPopupMenu;
 class IPresetMenu;
@@ -59,10 +62,35 @@ public:
   void StepQVpage();
   void StepLFOpage();
   void OpenInfo();
+
+  // ---- presets (presets/) ----
+  // Folders, the flat index and the menu model; main thread.
+  int ScanPresets();
+  int FindPresetDir(int index);
+  // The file of a flat entry; "" for a title, an index or folder outside the
+  // lists, or when there is no preset root.
+  std::string PresetPath(int index, int folder) const;
+  // Reads a preset into the parameters and leaves it pending; returns the pending flag.
+  bool ReadPreset(int index, int folder);
+  // Applies values already parsed from a file, as ReadPreset does after its read.
+  // slots: kNumParams of them; name: the preset's name (cut to kPresetNameBytes).
+  void ApplyPresetSlots(const presetfile::Slot* slots, const char* name);
   void SavePreset();
+  bool SavePresetAs(const char* path);  // the save flow once the panel has answered
   void DecPreset();
   void IncPreset();
   void DoPresetMenu();
+  bool SetMenuCheck();  // true when the preset was read
+  // Name, change handler, redraw, pending cleared, all under the lock; the
+  // render thread only tries the lock (false: busy, try again).
+  bool ActivatePreset(bool renderThread = false);
+
+  // The entry's preset calls.
+  bool GetPresetStatus(RuzPresetStatus* pStatus) override;
+  bool GetPresetEntry(int index, RuzPresetEntry* pEntry) override;
+  bool ChoosePreset(int index) override;
+  bool StepPreset(int direction) override;
+  bool SavePresetToPath(const char* path) override;
 
   // Whether the last Reset found a usable set-up (rate accepted, buffers made).
   SetupResult LastSetupResult() const { return mLastSetup; }
@@ -93,6 +121,10 @@ private:
   void EditorSizeKnobSteps(double steps, double exponent);
   void EditorShowValueText(const char* text);
   void EditorShowPresetName(const char* text);
+  void EditorSaveButtonRedrawAgain();
+  // Reads the current preset and activates it at once when the audio is idle.
+  bool LoadCurrentPreset();
+  int SteppedPresetIndex(int direction) const;  // the arrows' next index: 1 next, -1 previous
 
 public:
   // Text of the value display line.
@@ -109,6 +141,9 @@ public:
   ITimeInfo mTimeInfo;
 
   // Preset state.
+  static constexpr int kPresetNameBytes = 38;  // longest name shown and stored
+  // The name read with the pending values, for their activation.
+  char mPendingPresetName[kPresetNameBytes + 1] = {};
   int mCurrentPreset = 0;
   int mCurrentFolder = 0;
   int mNumPresets = 0;

@@ -20,18 +20,22 @@ bool TrySet() {
   return false;
 }
 
-// Compiles de_DE.UTF-8 into a folder of our own and points the C library at it.
+// Compiles de_DE.UTF-8 into a folder of our own, shared by the test
+// processes (made aside, then renamed into place), and points the C library at it.
 void MakePrivateLocale() {
   static bool tried = false;
   if (tried) return;
   tried = true;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ruz-test-locales";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "ruz-test-locales";
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  const std::string cmd =
-      "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) == 0 || std::filesystem::exists(dir / "de_DE.UTF-8"))
-    ::setenv("LOCPATH", dir.c_str(), 1);
+  if (!fs::exists(dir / "de_DE.UTF-8", ec)) {
+    std::string tmpl = (fs::temp_directory_path() / "ruz-test-locales-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return;
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + tmpl + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0 || ::rename(tmpl.c_str(), dir.c_str()) != 0) fs::remove_all(tmpl, ec);
+  }
+  if (fs::exists(dir / "de_DE.UTF-8", ec)) ::setenv("LOCPATH", dir.c_str(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+// The host's preset commands and options on the real bundle: installing the
+// factory presets, listing, choosing, stepping and saving, and the errors.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct HostRun {
+  int rc = -1;
+  std::string out, err;
+};
+
+class PresetHost : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char templ[] = "/tmp/ruz_preset_host.XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    mDir = templ;
+    fs::create_directories(mDir / "appsupport");
+    mRoot = mDir / "appsupport/vkr-audio/Quovan+/Presets";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(mDir, ec);
+  }
+
+  // Runs argv with this test's Application Support folder.
+  HostRun Exec(std::vector<std::string> argv) {
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("RUZERUVODO_", 0) != 0) env.push_back(*e);
+    env.push_back("RUZERUVODO_APP_SUPPORT=" + (mDir / "appsupport").string());
+    std::vector<char*> cenv;
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, (mDir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, (mDir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    HostRun r;
+    if (posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data()) == 0) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.out = Slurp(mDir / "out.txt");
+    r.err = Slurp(mDir / "err.txt");
+    return r;
+  }
+  HostRun Host(std::vector<std::string> args) {
+    args.insert(args.begin(), {RUZ_HOST_EXE, "--bundle", RUZ_BUNDLE_DIR});
+    return Exec(args);
+  }
+  void Install() {
+    const HostRun r = Exec({RUZ_INSTALL_PRESETS, RUZ_HOST_EXE, RUZ_BUNDLE_DIR});
+    ASSERT_EQ(r.rc, 0) << r.err;
+  }
+
+  // The "current" line of a presets listing.
+  static std::string Current(const std::string& listing) {
+    const size_t at = listing.rfind("current\t");
+    return at == std::string::npos ? std::string() : listing.substr(at, listing.find('\n', at) - at);
+  }
+
+  fs::path mDir, mRoot;
+};
+
+// Every factory preset of the source tree, as `presets` names it.
+std::vector<std::pair<std::string, fs::path>> FactoryPresets() {
+  std::vector<std::pair<std::string, fs::path>> all;
+  for (const auto& e : fs::recursive_directory_iterator(RUZ_FACTORY_PRESETS)) {
+    if (!e.is_regular_file()) continue;
+    const fs::path rel = fs::relative(e.path(), RUZ_FACTORY_PRESETS);
+    all.emplace_back((rel.parent_path() / rel.stem()).string(), e.path());
+  }
+  return all;
+}
+
+TEST_F(PresetHost, InstallListChooseAndSave) {
+  fs::create_directories(mRoot / "User Presets");
+  std::ofstream(mRoot / "User Presets/Keep.txt") << "RUZERUvodo_Preset 2.0\n kGain, -1.000000\n";
+  Install();
+  Install();  // again: nothing doubles, the user's file stays
+  EXPECT_EQ(Slurp(mRoot / "User Presets/Keep.txt"), "RUZERUvodo_Preset 2.0\n kGain, -1.000000\n");
+  const auto factory = FactoryPresets();
+  ASSERT_GE(factory.size(), 6u);
+
+  HostRun r = Host({"presets"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("root\t" + mRoot.string() + "\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("0\ttitle\t--  User  Presets  --\n"), std::string::npos);
+  EXPECT_NE(r.out.find("1\tuser\tKeep\n"), std::string::npos);
+  EXPECT_NE(r.out.find("2\ttitle\t-- Factory Presets --\n"), std::string::npos);
+  for (const auto& [name, path] : factory) EXPECT_NE(r.out.find("\tfactory\t" + name + "\n"), std::string::npos) << name;
+  EXPECT_EQ(Current(r.out), "current\t0\tdefault");
+
+  r = Host({"presets", "--preset", "Motion/Slow Swirl"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(Current(r.out).find("\tSlow Swirl"), std::string::npos) << r.out;
+
+  // Saved into the user tree: it becomes the current preset and loads again by name.
+  const fs::path mine = mRoot / "User Presets/Mine";
+  r = Host({"presets", "--preset", "Wide Hall", "--set", "Gain=-4.5", "--save-preset", mine.string()});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(Current(r.out).find("\tMine"), std::string::npos) << r.out;
+  const std::string saved = Slurp(mine.string() + ".txt");
+  EXPECT_NE(saved.find(" kGain, -4.500000\n"), std::string::npos);
+  r = Host({"presets", "--preset", "Mine", "--save-preset", (mDir / "again.txt").string()});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(Slurp(mDir / "again.txt"), saved);
+
+  // Steps after the preset: Keep is the first entry, so previous wraps to the last.
+  r = Host({"presets", "--preset", "Keep", "--step-preset", "next", "--step-preset", "prev"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(Current(r.out).find("\tKeep"), std::string::npos) << r.out;
+}
+
+// Each factory preset is exactly what the writer writes: loaded and saved again, byte for byte.
+TEST_F(PresetHost, FactoryPresetsResaveByteForByte) {
+  Install();
+  for (const auto& [name, path] : FactoryPresets()) {
+    SCOPED_TRACE(name);
+    const fs::path out = mDir / "resaved.txt";
+    const HostRun r = Host({"presets", "--preset", name, "--save-preset", out.string()});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(Slurp(out), Slurp(path));
+  }
+}
+
+TEST_F(PresetHost, Errors) {
+  Install();
+  fs::copy_file(mRoot / "Factory Presets/Wide Hall.txt", mRoot / "User Presets/Wide Hall.txt");
+  std::ofstream(mRoot / "User Presets/Broken.txt") << "not a preset\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int rc;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown name", {"presets", "--preset", "Nope"}, 2, "Small Chamber"},
+      {"ambiguous name", {"presets", "--preset", "Wide Hall"}, 2, "factory Wide Hall"},
+      {"a title", {"presets", "--preset", "#0"}, 2, "title"},
+      {"an index past the list", {"presets", "--preset", "#99"}, 2, "no such index"},
+      {"not a step", {"presets", "--step-preset", "up"}, 2, "step-preset"},
+      {"unreadable", {"presets", "--preset", "Broken"}, 1, "Broken"},
+      {"save into a missing folder", {"presets", "--save-preset", "/nonexistent/dir/x"}, 1, "/nonexistent/dir/x.txt"},
+      {"render with a bad preset", {"render", "--signal", "impulse", "--seconds", "0.1", "--preset", "Nope",
+                                    "--out", (mDir / "x.wav").string()}, 2, "Nope"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HostRun r = Host(c.args);
+    EXPECT_EQ(r.rc, c.rc) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
