@@ -7,7 +7,8 @@
 //               range, beyond it and not finite, and indices that do not exist;
 //   control:    resets at supported and unsupported rates, host resets,
 //               changes of the maximum block size, saves, restores of random
-//               and damaged chunks, kills, and the editor view opened and closed.
+//               and damaged chunks, kills, presets chosen, stepped and saved,
+//               and the editor view opened and closed.
 // Then the input turns silent, the instance is killed, and the output must
 // come to rest within the longest tail. Findings: a refusal or an acceptance
 // the entry's protocol does not allow, output that is not finite or leaves
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -82,6 +84,7 @@ struct Report {
   std::atomic<long> automations{0}, automationsRefused{0}, reads{0};
   std::atomic<long> supportedRates{0}, unsupportedRates{0}, hostResets{0}, maxFrames{0}, badMaxFrames{0};
   std::atomic<long> saves{0}, randomRestores{0}, damagedRestores{0}, kills{0}, views{0};
+  std::atomic<long> presetChoices{0}, presetSteps{0}, presetSaves{0};
   std::atomic<long> instances{0}, monoInstances{0}, killChecks{0}, tryLocks{0};
   std::atomic<long> findings{0};
   // What the watchdog follows; the automation and control threads only while they run.
@@ -136,7 +139,7 @@ struct Session {
   std::atomic<double> killFloor{0.0};
   std::atomic<double> killLevel{0.0};  // the largest output of the last block checked
 
-  explicit Session(int ch) : object(*static_cast<RUZERUvodo*>(plug.storage())), channels(ch) {}
+  explicit Session(int ch) : object(*static_cast<RUZERUvodo*>(static_cast<IPlugAU*>(plug.storage()))), channels(ch) {}
 };
 
 void Expect(bool ok, const std::string& what) {
@@ -396,6 +399,29 @@ void OpenAndCloseView(Session& s, Rng& rng) {
   ++gReport.views;
 }
 
+// Choosing, stepping and saving presets as the editor's preset bar does.
+void PresetAction(Session& s, Rng& rng, int action) {
+  RuzPresetStatus status{};
+  Expect(s.plug.call(kCompGetPresetStatusSelect, {reinterpret_cast<intptr_t>(&status)}) == kCompNoErr,
+         "the preset status was refused");
+  ComponentResult r;
+  if (action < 90) {
+    const int index = rng.below(status.numEntries + 4) - 2;
+    r = s.plug.call(kCompChoosePresetSelect, {index});
+    ++gReport.presetChoices;
+  } else if (action < 94) {
+    r = s.plug.call(kCompStepPresetSelect, {rng.chance(0.5) ? 1 : -1});
+    ++gReport.presetSteps;
+  } else {
+    const std::string path = std::string(status.root) + "/User Presets/torture " + std::to_string(rng.below(6)) + ".txt";
+    r = s.plug.call(kCompSavePresetSelect, {reinterpret_cast<intptr_t>(path.c_str())});
+    Expect(r == kCompNoErr, "saving the preset " + path + " gave " + ResultText(r));
+    ++gReport.presetSaves;
+  }
+  Expect(r == kCompNoErr || r == kCompErrInvalidPropertyValue || r == kCompErrInvalidParameter,
+         "a preset call gave " + ResultText(r));
+}
+
 void ControlThread(Session& s, uint64_t seed) {
   Rng rng(seed);
   std::vector<uint8_t> saved = s.plug.getState();
@@ -445,6 +471,8 @@ void ControlThread(Session& s, uint64_t seed) {
       ++gReport.kills;
     } else if (action < 84) {
       OpenAndCloseView(s, rng);
+    } else if (action < 96) {
+      PresetAction(s, rng, action);
     }
     ++gReport.controlProgress;
     if (rng.chance(0.5)) std::this_thread::sleep_for(std::chrono::microseconds(rng.below(2000)));
@@ -580,6 +608,17 @@ int main(int argc, char** argv) {
     tLocks = 0;
   }
 
+  // A preset tree as an installation leaves it: the factory presets, an empty user folder.
+  {
+    ruztest::UsePrivateAppSupport();
+    const std::filesystem::path root =
+        std::filesystem::path(std::getenv("RUZERUVODO_APP_SUPPORT")) / "vkr-audio" / "Quovan+" / "Presets";
+    std::error_code ec;
+    std::filesystem::create_directories(root / "User Presets", ec);
+    std::filesystem::copy(RUZ_FACTORY_PRESETS, root / "Factory Presets", std::filesystem::copy_options::recursive, ec);
+    if (ec) std::fprintf(stderr, "torture: no factory presets: %s\n", ec.message().c_str());
+  }
+
   Rng rng(seed);
   Watchdog watchdog;
   const auto start = Clock::now();
@@ -608,6 +647,8 @@ int main(int argc, char** argv) {
   std::printf("kills                   %ld, and %ld checks that silence comes to rest\n", r.kills.load(),
               r.killChecks.load());
   std::printf("editor views            %ld opened and closed\n", r.views.load());
+  std::printf("presets                 %ld chosen, %ld steps, %ld saved\n", r.presetChoices.load(),
+              r.presetSteps.load(), r.presetSaves.load());
   std::printf("render-thread try-locks %ld (pending preset activation)\n", r.tryLocks.load());
   std::printf("findings                %ld\n", r.findings.load());
   return r.findings.load() == 0 ? 0 : 1;
