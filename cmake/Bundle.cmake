@@ -105,7 +105,7 @@ function(ruz_add_bundle)
   set_property(TARGET ${B_TARGET} APPEND PROPERTY LINK_DEPENDS ${map})
   # A missing symbol (MakePlug above all) should fail the link, not the host's
   # dlopen. Sanitizer runtimes resolve only at load time, so not there.
-  if(NOT RUZ_SANITIZE AND NOT RUZ_TSAN)
+  if(NOT RUZ_SANITIZE AND NOT RUZ_TSAN AND NOT RUZ_FUZZ)
     target_link_options(${B_TARGET} PRIVATE "LINKER:--no-undefined")
   endif()
 

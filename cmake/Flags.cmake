@@ -19,3 +19,9 @@ if(RUZ_TSAN)
   target_compile_options(ruz_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(ruz_flags INTERFACE -fsanitize=thread)
 endif()
+if(RUZ_FUZZ)
+  # Every library carries the fuzzer's coverage hooks; only the fuzz targets link its driver.
+  target_compile_options(ruz_flags INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(ruz_flags INTERFACE -fsanitize=address,undefined)
+endif()

@@ -4,24 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <mutex>
 #include <string>
 
 #include "framework/graphics/IGraphics.h"
+#include "tests/support/AppSupport.h"
 
 namespace ruztest {
 
-void UseTemporaryAppSupport() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ruz-plugin-tests-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    const char* dir = ::mkdtemp(buf.data());
-    ::setenv("RUZERUVODO_APP_SUPPORT", dir ? dir : "/tmp", 1);
-  });
-}
+void UseTemporaryAppSupport() { UsePrivateAppSupport("ruz-plugin-tests"); }
 
 ComponentResult CallEntry(void* storage, int32_t what, std::initializer_list<intptr_t> args) {
   ComponentParameters p{};
