@@ -13,6 +13,7 @@
 #include "plugin/Params.h"
 #include "plugin/RUZERUvodo.h"
 #include "presets/PresetFile.h"
+#include "tests/fuzz/EntryFuzz.h"
 #include "tests/support/EntryInstance.h"
 
 namespace {
@@ -54,28 +55,16 @@ struct Fixture {
   }
 
   void Render() {
-    static double inL[kFrames], inR[kFrames], outL[kFrames], outR[kFrames];
-    for (int i = 0; i < kFrames; ++i) inL[i] = inR[i] = (i % 32 < 16) ? 0.5 : -0.5;
-    const double* in[2] = {inL, inR};
-    double* out[2] = {outL, outR};
-    if (entry.render(in, out, kFrames, nullptr) != kCompNoErr) Fail("render refused");
-    for (int i = 0; i < kFrames; ++i)
-      if (!(std::fabs(outL[i]) <= 1.0) || !(std::fabs(outR[i]) <= 1.0)) Fail("output outside the clamp");
+    if (const char* error = ruzfuzz::RenderSquare(entry, kFrames, 16, nullptr)) Fail(error);
   }
 };
 
-Fixture* gFixture = nullptr;
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gFixture = new Fixture;
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return -1;
-  Fixture& f = *gFixture;
+  // Made once, on the first input, and kept for the process.
+  static Fixture& f = *new Fixture;
   presetfile::Slot slots[kNumParams];
   if (!presetfile::Parse(reinterpret_cast<const char*>(data), size, slots, kNumParams)) return 0;
   const std::vector<double> first = f.Apply(slots);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/EntryFuzz.h"
 #include "tests/support/EntryInstance.h"
 #include "tests/support/StateCheck.h"
 
@@ -41,31 +42,19 @@ struct Fixture {
   }
 
   void CheckRender() const {
-    static double inL[kFrames], inR[kFrames], outL[kFrames], outR[kFrames];
-    for (int i = 0; i < kFrames; ++i) inL[i] = inR[i] = (i % 16 < 8) ? 0.5 : -0.5;
-    const double* in[2] = {inL, inR};
-    double* out[2] = {outL, outR};
     RuzTransport tr{};
     tr.tempo = 120.0;
     tr.playing = 1;
-    if (plug.render(in, out, kFrames, &tr) != kCompNoErr) Fail("render refused");
-    for (int i = 0; i < kFrames; ++i)
-      if (!(std::fabs(outL[i]) <= 1.0) || !(std::fabs(outR[i]) <= 1.0)) Fail("output outside the clamp");
+    if (const char* error = ruzfuzz::RenderSquare(plug, kFrames, 8, &tr)) Fail(error);
   }
 };
 
-Fixture* gFixture = nullptr;
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gFixture = new Fixture;
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return -1;
-  const Fixture& f = *gFixture;
+  // Made once, on the first input, and kept for the process.
+  static const Fixture& f = *new Fixture;
   const ComponentResult r = f.plug.setState(data, size);
   // Any chunk is taken as far as it is sound; only a zero result is refused.
   if (r != kCompNoErr && r != kCompErrInvalidPropertyValue) Fail("restore gave an unexpected result");
