@@ -158,8 +158,14 @@ AudioFormat AudioFormatFor(const std::string& path, int bits, int inputFormat, i
                      " samples; choose other --bits or another file type");
   if (!sub) {
     const int inputSub = inputFormat & SF_FORMAT_SUBMASK;
+    // 8-bit samples are unsigned in some types and signed in others: either is the input's width.
+    const int twin = inputSub == SF_FORMAT_PCM_U8   ? SF_FORMAT_PCM_S8
+                     : inputSub == SF_FORMAT_PCM_S8 ? SF_FORMAT_PCM_U8
+                                                    : 0;
     if (inputSub && Holds(major | inputSub, channels, rate)) {
       sub = inputSub;
+    } else if (twin && Holds(major | twin, channels, rate)) {
+      sub = twin;
     } else {
       // Widest first; a built-in signal starts at float, as renders always were.
       static const int kWidest[] = {SF_FORMAT_DOUBLE, SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16};
