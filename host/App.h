@@ -14,6 +14,8 @@ struct HostContext {
 };
 
 void AddCommonOptions(CLI::App& app, HostContext& ctx);
+// --version: after AddCommonOptions, so that --bundle is known when it runs.
+void AddVersionFlag(CLI::App& app, HostContext& ctx);  // host/Commands.cpp
 void AddListCommand(CLI::App& app, HostContext& ctx);
 void AddParamsCommand(CLI::App& app, HostContext& ctx);
 void AddRenderCommand(CLI::App& app, HostContext& ctx);

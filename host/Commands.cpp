@@ -1,5 +1,7 @@
 // The list and params commands: what the bundle registers and what its
 // parameters look like through the entry.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -127,6 +129,35 @@ void RunParams(const HostContext& ctx, bool json) {
 }
 
 }  // namespace
+
+void AddVersionFlag(CLI::App& app, HostContext& ctx) {
+  // Only the registration is read, as `list` reads it: the version a host
+  // shows before it loads anything.
+  app.set_version_flag(
+      "--version",
+      [&ctx]() -> std::string {
+        const std::string host = std::string("ruzeruvodo-host ") + RUZ_HOST_VERSION;
+        const std::string path = ctx.bundlePath();
+        Registration reg;
+        try {
+          reg = ReadRegistration(path);
+        } catch (const HostError& e) {
+          std::printf("%s\n", host.c_str());
+          struct stat st;
+          const bool found = ::stat(path.c_str(), &st) == 0;
+          throw HostError(std::string(found ? "plug-in version unknown: " : "plug-in not found: ") + e.what());
+        }
+        std::string version = reg.version;
+        if (version.empty() && reg.versionNumber) {
+          version = VersionText(reg.versionNumber);
+          version.erase(version.find(' '));
+        }
+        if (version.empty()) version = "unknown";
+        const std::string name = reg.name.empty() ? std::string() : reg.name + ", ";
+        return host + "\nplug-in " + version + " (" + name + "bundle " + path + ")";
+      },
+      "print the host's version and the plug-in's (from the bundle's registration), and exit");
+}
 
 void AddListCommand(CLI::App& app, HostContext& ctx) {
   CLI::App* cmd = app.add_subcommand("list", "show what the bundle's registration says and check that it opens");

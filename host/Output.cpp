@@ -101,7 +101,43 @@ std::string BaseOf(const std::string& path) {
 
 }  // namespace
 
-AudioFormat AudioFormatFor(const std::string& path, int bits, int channels, int rate) {
+namespace {
+
+// "16-bit", "32-bit float", or libsndfile's name of a subtype the host does
+// not ask for by --bits but takes over from an input file ("U-Law").
+std::string SubtypeText(int sub) {
+  switch (sub) {
+    case SF_FORMAT_PCM_S8: return "8-bit";
+    case SF_FORMAT_PCM_U8: return "8-bit unsigned";
+    case SF_FORMAT_PCM_16: return "16-bit";
+    case SF_FORMAT_PCM_24: return "24-bit";
+    case SF_FORMAT_PCM_32: return "32-bit integer";
+    case SF_FORMAT_FLOAT: return "32-bit float";
+    case SF_FORMAT_DOUBLE: return "64-bit float";
+    default: break;
+  }
+  int count = 0;
+  sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &count, sizeof count);
+  for (int i = 0; i < count; ++i) {
+    SF_FORMAT_INFO info{};
+    info.format = i;
+    if (sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &info, sizeof info) == 0 && info.format == sub && info.name)
+      return info.name;
+  }
+  return "subtype " + std::to_string(sub);
+}
+
+bool Holds(int format, int channels, int rate) {
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = rate;
+  info.format = format;
+  return sf_format_check(&info) != 0;
+}
+
+}  // namespace
+
+AudioFormat AudioFormatFor(const std::string& path, int bits, int inputFormat, int channels, int rate) {
   std::string ext = Extension(path);
   std::string name;
   int major = ext.empty() ? 0 : MajorFormatFor(ext, &name);
@@ -109,21 +145,42 @@ AudioFormat AudioFormatFor(const std::string& path, int bits, int channels, int 
     throw UsageError("cannot tell the audio file type of '" + path +
                      "' from its extension; valid: .wav, .aiff, .flac, .caf, .w64 or another type libsndfile writes");
   int sub = 0;
-  const char* subText = "";
   switch (bits) {
-    case 16: sub = SF_FORMAT_PCM_16; subText = "16-bit"; break;
-    case 24: sub = SF_FORMAT_PCM_24; subText = "24-bit"; break;
-    case 32: sub = SF_FORMAT_FLOAT; subText = "32-bit float"; break;
-    case 64: sub = SF_FORMAT_DOUBLE; subText = "64-bit float"; break;
+    case 0: break;
+    case 16: sub = SF_FORMAT_PCM_16; break;
+    case 24: sub = SF_FORMAT_PCM_24; break;
+    case 32: sub = SF_FORMAT_FLOAT; break;
+    case 64: sub = SF_FORMAT_DOUBLE; break;
     default: throw UsageError("--bits must be 16, 24, 32 or 64, not " + std::to_string(bits));
   }
-  SF_INFO info{};
-  info.channels = channels;
-  info.samplerate = rate;
-  info.format = major | sub;
-  if (!sf_format_check(&info))
-    throw UsageError(name + " files cannot hold " + subText + " samples; choose other --bits or another file type");
-  return {major | sub, name + ", " + subText};
+  if (sub && !Holds(major | sub, channels, rate))
+    throw UsageError(name + " files cannot hold " + SubtypeText(sub) +
+                     " samples; choose other --bits or another file type");
+  if (!sub) {
+    const int inputSub = inputFormat & SF_FORMAT_SUBMASK;
+    // 8-bit samples are unsigned in some types and signed in others: either is the input's width.
+    const int twin = inputSub == SF_FORMAT_PCM_U8   ? SF_FORMAT_PCM_S8
+                     : inputSub == SF_FORMAT_PCM_S8 ? SF_FORMAT_PCM_U8
+                                                    : 0;
+    if (inputSub && Holds(major | inputSub, channels, rate)) {
+      sub = inputSub;
+    } else if (twin && Holds(major | twin, channels, rate)) {
+      sub = twin;
+    } else {
+      // Widest first; a built-in signal starts at float, as renders always were.
+      static const int kWidest[] = {SF_FORMAT_DOUBLE, SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16};
+      for (int i = inputSub ? 0 : 1; !sub && i < 4; ++i)
+        if (Holds(major | kWidest[i], channels, rate)) sub = kWidest[i];
+      if (!sub)
+        throw UsageError(name + " files hold none of 16-bit, 24-bit, 32-bit float and 64-bit float samples" +
+                         (inputSub ? " nor the input's " + SubtypeText(inputSub) + " ones" : std::string()) +
+                         "; choose another file type");
+    }
+  }
+  const bool clips = sub != SF_FORMAT_FLOAT && sub != SF_FORMAT_DOUBLE && sub != SF_FORMAT_VORBIS &&
+                     sub != SF_FORMAT_OPUS && sub != SF_FORMAT_MPEG_LAYER_I && sub != SF_FORMAT_MPEG_LAYER_II &&
+                     sub != SF_FORMAT_MPEG_LAYER_III;
+  return {major | sub, name + ", " + SubtypeText(sub), clips};
 }
 
 TempFile::TempFile(const std::string& path) : mPath(path) {

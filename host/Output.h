@@ -11,13 +11,18 @@
 
 namespace host {
 
-// The major format and sample subtype for `path` and `bits`, checked with
-// libsndfile; throws UsageError when the extension or the combination is unknown.
+// The major format and sample subtype for `path`, checked with libsndfile.
+// `bits` 16, 24, 32 (float) or 64 (double) asks for that sample format; 0
+// chooses one: an input file's (`inputFormat`, SF_FORMAT_*) where the type
+// holds it, else the widest of those four that it holds; for a built-in
+// signal (`inputFormat` 0) 32-bit float, else the widest (24-bit for FLAC).
+// Throws UsageError when the extension is unknown or nothing fits.
 struct AudioFormat {
   int format = 0;  // SF_FORMAT_* major | subtype
   std::string text;  // "WAV, 32-bit float"
+  bool clips = false;  // integer samples: levels past full scale are cut
 };
-AudioFormat AudioFormatFor(const std::string& path, int bits, int channels, int rate);
+AudioFormat AudioFormatFor(const std::string& path, int bits, int inputFormat, int channels, int rate);
 
 // A file written under a temporary name until commit().
 class TempFile {

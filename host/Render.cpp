@@ -28,10 +28,11 @@ constexpr double kMaxSeconds = 24.0 * 3600.0;
 struct RenderOptions {
   std::string in, signal = "demo", out = "out.wav", block = "512", automation, stateOut;
   double seconds = 0.0, tail = 0.0, rate = 44100.0, tempo = 120.0;
-  int channels = 2, bits = 32;
+  int channels = 2, bits = 0;
   bool stopped = false;
   SettingsOptions settings;
-  CLI::Option *signalOpt = nullptr, *secondsOpt = nullptr, *rateOpt = nullptr, *channelsOpt = nullptr;
+  CLI::Option *signalOpt = nullptr, *secondsOpt = nullptr, *rateOpt = nullptr, *channelsOpt = nullptr,
+              *bitsOpt = nullptr;
 };
 
 // Block sizes of a render: fixed, or varied from a fixed seed so that a
@@ -169,7 +170,8 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
   CheckNumber(o.tail, 0.0, kMaxSeconds, "--tail", "from 0 to 86400 seconds");
   CheckNumber(o.tempo, 1.0, 999.0, "--tempo", "from 1 to 999 beats per minute");
   int fixedBlock = ParseBlock(o.block);
-  if (o.bits != 16 && o.bits != 24 && o.bits != 32 && o.bits != 64)
+  const int bits = o.bitsOpt->count() > 0 ? o.bits : 0;  // 0: chosen from the input and the output type
+  if (o.bitsOpt->count() > 0 && bits != 16 && bits != 24 && bits != 32 && bits != 64)
     throw UsageError("--bits must be 16, 24, 32 or 64, not " + std::to_string(o.bits));
 
   std::unique_ptr<Source> source;
@@ -186,7 +188,7 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
   const int channels = source->channels();
   const double rate = source->sampleRate();
   const int rateInt = static_cast<int>(rate);
-  AudioFormat format = AudioFormatFor(o.out, o.bits, channels, rateInt);
+  AudioFormat format = AudioFormatFor(o.out, bits, source->fileFormat(), channels, rateInt);
   CheckOutputPath(o.out);
   if (!o.stateOut.empty()) CheckOutputPath(o.stateOut);
 
@@ -299,7 +301,7 @@ int RunRender(const RenderOptions& o, const HostContext& ctx) {
     double rms = total > 0 ? std::sqrt(st.sumSquares / static_cast<double>(total)) : 0.0;
     std::printf("channel %d (%s): peak %s dBFS (%.6f), RMS %s dBFS (%.6f)", c + 1, kNames[channels - 1][c],
                 Decibels(st.peak).c_str(), st.peak, Decibels(rms).c_str(), rms);
-    if (o.bits <= 24 && st.peak > 1.0) std::printf(", clipped in the file");
+    if (format.clips && st.peak > 1.0) std::printf(", clipped in the file");
     if (st.nonFinite) std::printf(", %lld non-finite samples", static_cast<long long>(st.nonFinite));
     std::printf("\n");
   }
@@ -333,7 +335,11 @@ void AddRenderCommand(CLI::App& app, HostContext& ctx) {
       ->type_name("N|random");
   cmd->add_option("--out", o->out, "output file; the type follows the extension (default out.wav)")
       ->type_name("FILE");
-  cmd->add_option("--bits", o->bits, "16, 24, 32 (float) or 64 (double); default 32")->type_name("N");
+  o->bitsOpt = cmd->add_option("--bits", o->bits,
+                               "16, 24, 32 (float) or 64 (double); default: an input file's sample format where the "
+                               "output type holds it, else the widest the type holds (24-bit for FLAC); for a "
+                               "built-in signal 32-bit float, else 24-bit")
+                   ->type_name("N");
   AddSettingsOptions(*cmd, o->settings);
   cmd->add_option("--automation", o->automation, "automation file: lines 'SECONDS PARAM VALUE', # comments")
       ->type_name("FILE");

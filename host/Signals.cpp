@@ -244,6 +244,7 @@ public:
   double sampleRate() const override { return mInfo.samplerate; }
   int64_t frames() const override { return mInfo.frames; }
   std::string description() const override { return mPath; }
+  int fileFormat() const override { return mInfo.format; }
 
   int read(double* const* out, int frames) override {
     int done = 0;

@@ -17,6 +17,8 @@ public:
   // written, less than asked only at the end.
   virtual int read(double* const* out, int frames) = 0;
   virtual std::string description() const = 0;
+  // The file's SF_FORMAT_* major type and sample subtype; 0 for a built-in signal.
+  virtual int fileFormat() const { return 0; }
 };
 
 // Default length of a built-in signal in seconds when --seconds is not given.

@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
   CLI::App app{"ruzeruvodo-host: run the RUZERUvodo plug-in from the command line", "ruzeruvodo-host"};
   host::HostContext ctx;
   host::AddCommonOptions(app, ctx);
+  host::AddVersionFlag(app, ctx);
   host::AddListCommand(app, ctx);
   host::AddParamsCommand(app, ctx);
   host::AddRenderCommand(app, ctx);

@@ -6,7 +6,9 @@
 set -euo pipefail
 host="$1"
 bundle="$2"
-root="$("$host" --bundle "$bundle" presets | awk -F'\t' '$1 == "root" { print $2; exit }')"
+listed="$("$host" --bundle "$bundle" presets | awk -F'\t' '$1 == "root" { print $2; exit }')"
+# The listing escapes backslashes and control characters (\\, \t, \n, \r, \xHH); %b undoes just those.
+root="$(printf '%b' "$listed")"
 if [ -z "$root" ]; then
   echo "install-presets: the plug-in has no preset folder (no Application Support folder)" >&2
   exit 1

@@ -68,7 +68,8 @@ protected:
   fs::path path(const std::string& name) const { return mDir / name; }
 
   // Starts the host with `args`; standard output and error go to files.
-  pid_t spawn(const std::vector<std::string>& args, bool withBundle = true) {
+  pid_t spawn(const std::vector<std::string>& args, bool withBundle = true,
+              const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> argv = {RUZ_HOST_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
     if (withBundle) {
@@ -86,6 +87,7 @@ protected:
       env.push_back(kv);
     }
     env.push_back("RUZERUVODO_APP_SUPPORT=" + (mDir / "appsupport").string());
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> cenv;
     for (auto& e : env) cenv.push_back(e.data());
     cenv.push_back(nullptr);
@@ -112,7 +114,10 @@ protected:
     return r;
   }
 
-  HostRun host(const std::vector<std::string>& args, bool withBundle = true) { return wait(spawn(args, withBundle)); }
+  HostRun host(const std::vector<std::string>& args, bool withBundle = true,
+               const std::vector<std::string>& extraEnv = {}) {
+    return wait(spawn(args, withBundle, extraEnv));
+  }
 
   // Renders and expects success.
   void render(std::vector<std::string> args) {
@@ -665,6 +670,116 @@ TEST_F(HostTest, HelpExitsCleanly) {
   for (const char* s : {"list", "params", "render"}) EXPECT_NE(r.out.find(s), std::string::npos) << r.out;
   HostRun none = host({}, false);
   EXPECT_EQ(none.rc, 2);
+}
+
+// A 0.2 s stereo tone in the given libsndfile format.
+void WriteTone(const fs::path& p, int format) {
+  SF_INFO info{};
+  info.channels = 2;
+  info.samplerate = 44100;
+  info.format = format;
+  SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << p << ": " << sf_strerror(nullptr);
+  std::vector<double> data(2 * 8820);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = 0.5 * std::sin(0.0626 * static_cast<double>(i / 2));
+  sf_writef_double(f, data.data(), 8820);
+  sf_close(f);
+}
+
+// Without --bits the output keeps an input file's sample format where its
+// type holds it, else takes the widest the type holds; a built-in signal is
+// float, else 24-bit. A --bits the type cannot hold stays an error.
+TEST_F(HostTest, OutputSampleFormatFollowsTheInput) {
+  struct Case {
+    int in;  // 0: a built-in signal
+    const char* out;
+    const char* bits;  // "" when not given
+    int format;        // 0: refused
+    const char* text;  // in the summary, or in the error
+  };
+  const Case cases[] = {
+      {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "o.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FLAC, 16-bit"},
+      {SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "o.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC, 24-bit"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "o.wav", "", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "WAV, 16-bit"},
+      {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "o.wav", "", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "WAV, 16-bit"},
+      {SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "o.wav", "", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "WAV, 24-bit"},
+      {SF_FORMAT_WAV | SF_FORMAT_DOUBLE, "o.aiff", "", SF_FORMAT_AIFF | SF_FORMAT_DOUBLE, "AIFF, 64-bit float"},
+      {SF_FORMAT_WAV | SF_FORMAT_FLOAT, "o.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC, 24-bit"},
+      {SF_FORMAT_WAV | SF_FORMAT_DOUBLE, "o.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC, 24-bit"},
+      {SF_FORMAT_WAV | SF_FORMAT_ULAW, "o.wav", "", SF_FORMAT_WAV | SF_FORMAT_ULAW, "WAV, U-Law"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, "o.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8, "FLAC, 8-bit"},
+      {SF_FORMAT_WAV | SF_FORMAT_FLOAT, "o.wav", "16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "WAV, 16-bit"},
+      {0, "o.wav", "", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "WAV, 32-bit float"},
+      {0, "o.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC, 24-bit"},
+      {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "o.flac", "32", 0, "FLAC files cannot hold 32-bit float samples"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.out) + " from format " + std::to_string(c.in) + " with --bits " + c.bits);
+    std::vector<std::string> args = {"render", "--out", path(c.out)};
+    if (c.in) {
+      const std::string in = std::string("in.") + ((c.in & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC   ? "flac"
+                                                   : (c.in & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF ? "aiff"
+                                                                                                    : "wav");
+      WriteTone(path(in), c.in);
+      args.insert(args.end(), {"--in", path(in)});
+    } else {
+      args.insert(args.end(), {"--signal", "sine:440", "--seconds", "0.2"});
+    }
+    if (*c.bits) args.insert(args.end(), {"--bits", c.bits});
+    fs::remove(path(c.out));
+    const HostRun r = host(args);
+    if (!c.format) {
+      EXPECT_EQ(r.rc, 2) << r.err;
+      EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists(path(c.out)));
+      continue;
+    }
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("8820 frames, 44100 Hz, 2 channels, 0.200 s, ") + c.text + "\n"),
+              std::string::npos) << r.out;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path(c.out).c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.format, c.format);
+    EXPECT_EQ(info.frames, 8820);
+    sf_close(f);
+  }
+}
+
+// --version reads the registration of the bundle that --bundle or
+// RUZERUVODO_BUNDLE names; without one it still tells the host's version.
+TEST_F(HostTest, VersionOfTheHostAndThePlugIn) {
+  const fs::path other = MakeBundle(path("other.component"), RegistrationText("x.so", "X_Entry") + "version = 9.8.7\n");
+  const std::string hostLine = std::string("ruzeruvodo-host ") + RUZ_HOST_VERSION + "\n";
+  const std::string bundle = RUZ_BUNDLE_DIR;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args, env;
+    int rc;
+    std::string out, err;  // the whole output; a part of the error
+  };
+  const Case cases[] = {
+      {"--bundle", {"--version", "--bundle", bundle}, {}, 0,
+       hostLine + "plug-in 3.0.1 (vkr-audio: RUZERUvodo, bundle " + bundle + ")\n", ""},
+      {"after a command", {"render", "--version", "--bundle", bundle}, {}, 0,
+       hostLine + "plug-in 3.0.1 (vkr-audio: RUZERUvodo, bundle " + bundle + ")\n", ""},
+      {"environment", {"--version"}, {"RUZERUVODO_BUNDLE=" + bundle}, 0,
+       hostLine + "plug-in 3.0.1 (vkr-audio: RUZERUvodo, bundle " + bundle + ")\n", ""},
+      {"another registration", {"--version", "--bundle", other.string()}, {}, 0,
+       hostLine + "plug-in 9.8.7 (vkr-audio: RUZERUvodo, bundle " + other.string() + ")\n", ""},
+      {"no bundle", {"--version", "--bundle", path("nowhere.component")}, {}, 1, hostLine,
+       "ruzeruvodo-host: error: plug-in not found: no plug-in bundle at " + path("nowhere.component").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HostRun r = host(c.args, false, c.env);
+    EXPECT_EQ(r.rc, c.rc) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    if (c.err.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_EQ(r.err, c.err + "\n");
+  }
 }
 
 }  // namespace

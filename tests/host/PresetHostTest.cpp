@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -180,6 +181,106 @@ TEST_F(PresetHost, Errors) {
     EXPECT_EQ(r.rc, c.rc) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// Preset files may be named with any bytes but "/" and NUL. The listing
+// escapes whatever would break its lines or fields (the root path too: the
+// test folder gets a tab, a backslash and a line feed in its name), and
+// --preset takes each name as listed and as it is.
+TEST_F(PresetHost, ListingEscapesNamesAndPresetTakesThemAsListed) {
+  const std::string plainDir = mDir.string();
+  mDir = plainDir + "\t\\q\n";
+  fs::rename(plainDir, mDir);
+  mRoot = mDir / "appsupport/vkr-audio/Quovan+/Presets";
+  const std::string listedRoot = plainDir + "\\t\\\\q\\n/appsupport/vkr-audio/Quovan+/Presets";
+  struct Case {
+    const char* what;
+    std::string raw, listed;  // Folder/Name
+  };
+  const Case cases[] = {
+      {"tab", "tab\tx", "tab\\tx"},
+      {"line feed", "lf\nx", "lf\\nx"},
+      {"carriage return", "cr\rx", "cr\\rx"},
+      {"a backslash and a t", "a\\tb", "a\\\\tb"},
+      {"control byte", "c\x01" "x", "c\\x01x"},
+      {"delete", "d\x7f" "x", "d\\x7fx"},
+      {"C1 control", "e\xc2\x9b" "x", "e\\xc2\\x9bx"},
+      {"byte that is not UTF-8", "f\xff" "x", "f\\xffx"},
+      {"UTF-8 sequence cut short", "g\xe6\x97" "x", "g\\xe6\\x97x"},
+      {"valid UTF-8", "Café 日本", "Café 日本"},
+      {"folder with a tab", "Fo\tld/in", "Fo\\tld/in"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = mRoot / "User Presets" / (c.raw + ".txt");
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "RUZERUvodo_Preset 2.0\n kGain, -1.000000\n";
+  }
+
+  HostRun r = Host({"presets"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::vector<std::string> listing;
+  for (std::string line; std::getline(lines, line);) listing.push_back(line);
+  const size_t entries = std::size(cases) + 2;  // and the two titles
+  ASSERT_EQ(listing.size(), entries + 2) << r.out;
+  EXPECT_EQ(listing.front(), "root\t" + listedRoot);
+  for (const std::string& line : listing)
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), line.rfind("root\t", 0) == 0 ? 1 : 2) << line;
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string index;
+    for (const std::string& line : listing) {
+      const size_t tab = line.find('\t');
+      if (tab != std::string::npos && line.compare(tab, std::string::npos, "\tuser\t" + c.listed) == 0)
+        index = line.substr(0, tab);
+    }
+    ASSERT_FALSE(index.empty()) << "no entry " << c.listed << " in\n" << r.out;
+    const std::string current = "current\t" + index + "\t" + c.listed.substr(c.listed.rfind('/') + 1);
+    for (const std::string& given : {c.listed, c.raw}) {
+      r = Host({"presets", "--preset", given});
+      ASSERT_EQ(r.rc, 0) << r.err;
+      EXPECT_EQ(Current(r.out), current);
+    }
+  }
+
+  // A raw name that is another preset's listed form names two presets: refused, both named as listed.
+  std::ofstream(mRoot / "User Presets/a\tb.txt") << "RUZERUvodo_Preset 2.0\n kGain, -2.000000\n";
+  r = Host({"presets", "--preset", "a\\tb"});
+  EXPECT_EQ(r.rc, 2) << r.err;
+  EXPECT_NE(r.err.find("ambiguous"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" user a\\\\tb"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" user a\\tb"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  r = Host({"presets", "--preset", "a\\\\tb"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(Current(r.out).find("\ta\\\\tb"), std::string::npos) << r.out;
+
+  // The installer reads the root from the listing and undoes its escapes.
+  Install();
+  EXPECT_TRUE(fs::exists(mRoot / "Factory Presets/Wide Hall.txt"));
+}
+
+// An empty --preset used to load nothing and succeed; it is a usage error
+// that names the valid forms, before anything is written.
+TEST_F(PresetHost, EmptyPresetIsRefused) {
+  Install();
+  const fs::path out = mDir / "x.wav";
+  const std::vector<std::string> commands[] = {
+      {"presets", "--preset", ""},
+      {"render", "--signal", "impulse", "--seconds", "0.1", "--preset", "", "--out", out.string()},
+      {"editor", "--png", (mDir / "x.png").string(), "--preset", ""},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const HostRun r = Host(args);
+    EXPECT_EQ(r.rc, 2) << r.err;
+    EXPECT_NE(r.err.find("--preset: cannot be empty; valid: NAME (as `presets` lists it) or #INDEX"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(mDir / "x.png"));
 }
 
 }  // namespace
