@@ -39,11 +39,6 @@ constexpr size_t kMaxReadBytes = 64 * 1024;
 // opened or read, with the system's reason in *why.
 bool ReadFile(const std::string& path, std::string& bytes, std::string* why = nullptr);
 
-// Whether the existing file at path is one this process may not write: by the
-// permission bits that apply to its effective user and group (so a file
-// without write permission counts for root too), or by access() otherwise.
-bool IsWriteProtected(const std::string& path);
-
 // Writes bytes to path through a temporary file in the same folder that is
 // checked and then renamed over it: a failure leaves any old file as it was
 // and no partial file behind. A write-protected file is not replaced. On
