@@ -79,7 +79,8 @@ enum {
   kCompChoosePresetSelect = 42,    /* [0] int32 flat index, chosen as the preset arrows choose; nothing read:
                                       invalid property value */
   kCompStepPresetSelect = 43,      /* [0] int32 1 next, -1 previous; nothing read: invalid property value */
-  kCompSavePresetSelect = 44       /* [0] const char* path: saved as from the save panel; failure: invalid property value */
+  kCompSavePresetSelect = 44,      /* [0] const char* path: saved as from the save panel; failure: invalid property value */
+  kCompGetPresetFailureSelect = 45 /* [0] RuzPresetFailure* out: why the last preset read or save failed */
 };
 
 /* Flat preset list entries (kCompGetPresetEntrySelect). */
@@ -99,6 +100,15 @@ typedef struct RuzPresetStatus {
   int32_t pending;    /* a preset has been read and waits for the audio */
   char name[256];     /* the current preset's name */
 } RuzPresetStatus;
+
+/* Why a preset call failed (kCompGetPresetFailureSelect), for the host to show
+   beside the result code. A read or a save clears it when it begins, so it
+   describes the last one that failed; both texts are "" when that one failed
+   for no reason the plug-in can name (an index outside the list, say). */
+typedef struct RuzPresetFailure {
+  char path[1024];   /* the preset file the read or save was about */
+  char reason[256];  /* e.g. "No such file or directory", "the file is write-protected" */
+} RuzPresetFailure;
 
 /* What the plug-in tells its host (through the listener). */
 enum {

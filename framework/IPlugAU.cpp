@@ -54,7 +54,8 @@ int ArgsNeeded(int32_t selector) {
     case kCompGetPresetStatusSelect:
     case kCompChoosePresetSelect:
     case kCompStepPresetSelect:
-    case kCompSavePresetSelect: return 1;
+    case kCompSavePresetSelect:
+    case kCompGetPresetFailureSelect: return 1;
     case kCompGetValueStringSelect:
     case kCompGetValueTextSelect: return 4;
     default: return -1;
@@ -360,6 +361,12 @@ struct IPlugAUDispatch {
         if (!path || !*path) return kCompErrParam;
         return plug->SavePresetToPath(path) ? kCompNoErr : nothingRead;
       }
+      case kCompGetPresetFailureSelect: {
+        RuzPresetFailure* out = Ptr<RuzPresetFailure>(params, 0);
+        if (!out) return kCompErrParam;
+        *out = RuzPresetFailure{};
+        return plug->GetPresetFailure(out) ? kCompNoErr : kCompErrInvalidProperty;
+      }
       default: return kCompErrBadSelector;
     }
   }
@@ -426,7 +433,8 @@ ComponentResult IPlugAU::IPlugAUEntry(ComponentParameters* params, void* storage
       case kCompGetPresetEntrySelect:
       case kCompChoosePresetSelect:
       case kCompStepPresetSelect:
-      case kCompSavePresetSelect: return IPlugAUDispatch::Presets(plug, params);
+      case kCompSavePresetSelect:
+      case kCompGetPresetFailureSelect: return IPlugAUDispatch::Presets(plug, params);
       default: return IPlugAUDispatch::Locked(plug, params);
     }
   } catch (const std::bad_alloc&) {

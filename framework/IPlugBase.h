@@ -50,6 +50,7 @@ public:
   virtual bool ChoosePreset(int /*index*/) { return false; }    // true when a preset was read
   virtual bool StepPreset(int /*direction*/) { return false; }  // 1 next, -1 previous
   virtual bool SavePresetToPath(const char* /*path*/) { return false; }
+  virtual bool GetPresetFailure(RuzPresetFailure* /*pFailure*/) { return false; }
 
   // ---- identity ----
   const IPlugInstanceInfo& GetInstanceInfo() const { return mInstanceInfo; }

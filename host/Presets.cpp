@@ -241,19 +241,36 @@ PresetList ListPresets(const Instance& instance) {
   return list;
 }
 
+namespace {
+
+// What the plug-in says about a failed preset read or save: the file it was
+// about (when it names one other than `known`) and why, or else the result code.
+std::string FailureText(const Instance& instance, ComponentResult r, const std::string& known = "") {
+  RuzPresetFailure failure{};
+  if (instance.call(kCompGetPresetFailureSelect, {reinterpret_cast<intptr_t>(&failure)}) == kCompNoErr) {
+    const std::string path = Fixed(failure.path, sizeof failure.path);
+    const std::string reason = Fixed(failure.reason, sizeof failure.reason);
+    if (!reason.empty()) return (path.empty() || path == known ? "" : " (" + path + ")") + ": " + reason;
+  }
+  return ": error " + ResultText(r);
+}
+
+}  // namespace
+
 void ApplyPresetChoice(Instance& instance, const PresetOptions& options) {
   if (!options.preset.empty()) {
     const PresetList list = ListPresets(instance);
     const PresetEntry& e = FindPreset(list, options.preset);
     const ComponentResult r = instance.call(kCompChoosePresetSelect, {e.index});
-    if (r != kCompNoErr) throw HostError("cannot read the preset " + EntryText(e) + ": error " + ResultText(r));
+    if (r != kCompNoErr) throw HostError("cannot read the preset " + EntryText(e) + FailureText(instance, r));
   }
   for (const std::string& step : options.steps) {
     const ComponentResult r = instance.call(kCompStepPresetSelect, {step == "next" ? 1 : -1});
     if (r != kCompNoErr) {
+      const std::string why = FailureText(instance, r);
       const PresetList list = ListPresets(instance);
       throw HostError("--step-preset " + step + ": nothing could be read at flat index " +
-                      std::to_string(list.current) + ": error " + ResultText(r));
+                      std::to_string(list.current) + why);
     }
   }
 }
@@ -263,7 +280,7 @@ void ApplyPresetSave(Instance& instance, const PresetOptions& options) {
   std::string path = options.save;
   if (path.size() < 4 || path.compare(path.size() - 4, 4, ".txt") != 0) path += ".txt";
   const ComponentResult r = instance.call(kCompSavePresetSelect, {reinterpret_cast<intptr_t>(path.c_str())});
-  if (r != kCompNoErr) throw HostError("cannot save the preset " + path + ": error " + ResultText(r));
+  if (r != kCompNoErr) throw HostError("cannot save the preset " + path + FailureText(instance, r, path));
 }
 
 void AddPresetsCommand(CLI::App& app, HostContext& ctx) {

@@ -91,6 +91,7 @@ public:
   bool ChoosePreset(int index) override;
   bool StepPreset(int direction) override;
   bool SavePresetToPath(const char* path) override;
+  bool GetPresetFailure(RuzPresetFailure* pFailure) override;
 
   // Whether the last Reset found a usable set-up (rate accepted, buffers made).
   SetupResult LastSetupResult() const { return mLastSetup; }
@@ -154,6 +155,9 @@ public:
   std::vector<int> mFolderFirst, mFolderEnd, mFolderMenuItem;
   std::string mUserPresetDir;
   std::string mPathSeparator;
+  // Why the last preset read or save failed, and its file ("" when it did
+  // not, or for no nameable reason); main thread.
+  std::string mPresetFailurePath, mPresetFailureReason;
 
   // Editor control pointers, set once by MakeGUI (null while no editor is built).
   ITextControl *mValueText = nullptr, *mPresetNameText = nullptr;

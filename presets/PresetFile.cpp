@@ -103,28 +103,75 @@ bool Parse(const char* data, size_t size, Slot* slots, int count) {
   return true;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes) {
+namespace {
+
+void Explain(std::string* why, const char* text) {
+  if (why) *why = text;
+}
+
+// Whether the existing file at path is one this process may not write, by the
+// permission bits that apply to its effective user and group. Root passes
+// every access check, so for it the bits alone decide; for others access()
+// also sees what the bits do not (access lists).
+bool IsWriteProtected(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  const uid_t uid = ::geteuid();
+  bool inGroup = st.st_gid == ::getegid();
+  if (!inGroup) {
+    const int n = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(n > 0 ? static_cast<size_t>(n) : 0);
+    const int got = n > 0 ? ::getgroups(n, groups.data()) : 0;
+    for (int i = 0; i < got && !inGroup; ++i) inGroup = groups[static_cast<size_t>(i)] == st.st_gid;
+  }
+  const mode_t bit = st.st_uid == uid ? S_IWUSR : inGroup ? S_IWGRP : S_IWOTH;
+  if ((st.st_mode & bit) == 0) return true;
+  return uid != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+}  // namespace
+
+bool ReadFile(const std::string& path, std::string& bytes, std::string* why) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  bytes.clear();
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  if (!f) {
+    Explain(why, std::strerror(errno));
+    return false;
+  }
+  bytes.assign(kMaxReadBytes, '\0');
+  size_t got = 0;
+  while (got < kMaxReadBytes) {
+    const size_t n = std::fread(&bytes[got], 1, kMaxReadBytes - got, f);
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
   const bool ok = !std::ferror(f);
+  if (!ok) Explain(why, std::strerror(errno));
   std::fclose(f);
   return ok;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* why) {
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) return false;
+  if (base.empty()) {
+    Explain(why, std::strerror(EISDIR));
+    return false;
+  }
+  // The rename would replace it whatever its permissions say.
+  if (IsWriteProtected(path)) {
+    Explain(why, "the file is write-protected");
+    return false;
+  }
   std::string tmpl = dir + "/." + base + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    Explain(why, std::strerror(errno));
+    return false;
+  }
   // A replaced file keeps its permissions; a new one is readable by all, as a
   // file made by fopen under the usual mask would be.
   struct stat st;
@@ -132,16 +179,30 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
   ::fchmod(fd, mode);
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
+    Explain(why, std::strerror(errno));
     ::close(fd);
     ::unlink(name.data());
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (::fsync(fd) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = ::rename(name.data(), path.c_str()) == 0;
-  if (!ok) ::unlink(name.data());
+  // The first step that fails gives the reason.
+  bool ok = true;
+  int err = 0;
+  auto step = [&](bool done) {
+    if (!done && ok) {
+      ok = false;
+      err = errno;
+    }
+  };
+  errno = 0;
+  step(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+  step(std::fflush(f) == 0);
+  step(::fsync(fd) == 0);
+  step(std::fclose(f) == 0);
+  if (ok) step(::rename(name.data(), path.c_str()) == 0);
+  if (!ok) {
+    Explain(why, std::strerror(err != 0 ? err : EIO));
+    ::unlink(name.data());
+  }
   return ok;
 }
 

@@ -30,12 +30,19 @@ struct Slot {
 // is not the magic word (the slots are then left as they were).
 bool Parse(const char* data, size_t size, Slot* slots, int count);
 
-// Reads a whole file into bytes; false when it cannot be opened or read.
-bool ReadFile(const std::string& path, std::string& bytes);
+// The most of a file the reader looks at. A written preset is under 3 KB and
+// the reader stops after its last pair; a longer file is read as if it ended
+// here, so that memory and time do not grow with what follows.
+constexpr size_t kMaxReadBytes = 64 * 1024;
+
+// Reads the first kMaxReadBytes of a file into bytes; false when it cannot be
+// opened or read, with the system's reason in *why.
+bool ReadFile(const std::string& path, std::string& bytes, std::string* why = nullptr);
 
 // Writes bytes to path through a temporary file in the same folder that is
 // checked and then renamed over it: a failure leaves any old file as it was
-// and no partial file behind.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+// and no partial file behind. A write-protected file is not replaced. On
+// failure *why holds the reason (the system's text of the step that failed).
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* why = nullptr);
 
 }  // namespace presetfile

@@ -11,18 +11,25 @@
 #include "framework/graphics/IGraphics.h"
 
 bool RUZERUvodo::ReadPreset(int index, int folder) {
+  mPresetFailurePath.clear();
+  mPresetFailureReason.clear();
   if (index < 1 || index >= static_cast<int>(mPresetFiles.size()) || index == mFactoryTitleIndex)
     return mPresetPending;
   const std::string path = PresetPath(index, folder);
   std::string bytes;
-  if (path.empty() || !presetfile::ReadFile(path, bytes)) {
+  if (path.empty() || !presetfile::ReadFile(path, bytes, &mPresetFailureReason)) {
+    mPresetFailurePath = path;
     // Gone since the last scan: list again. A preset read earlier and still
     // waiting for the audio stays pending, so its values do reach the engine.
     mNumPresets = ScanPresets();
     return mPresetPending;
   }
   presetfile::Slot slots[kNumParams];
-  if (!presetfile::Parse(bytes.data(), bytes.size(), slots, kNumParams)) return mPresetPending;
+  if (!presetfile::Parse(bytes.data(), bytes.size(), slots, kNumParams)) {
+    mPresetFailurePath = path;
+    mPresetFailureReason = std::string("not a preset file: it does not begin with ") + presetfile::kMagicWord;
+    return mPresetPending;
+  }
   const std::string name = presetnames::WithoutExtension(mPresetFiles[index]);
   ApplyPresetSlots(slots, name.c_str());
   return mPresetPending;
@@ -59,18 +66,28 @@ void RUZERUvodo::SavePreset() {
 }
 
 bool RUZERUvodo::SavePresetAs(const char* path) {
+  mPresetFailurePath.clear();
+  mPresetFailureReason.clear();
   if (mPresetRoot.empty() || !path || !*path) return false;
+  const std::string fullPath = path;
+  const size_t sep = fullPath.rfind(mPathSeparator);
+  const std::string fileName = sep == std::string::npos ? fullPath : fullPath.substr(sep + mPathSeparator.size());
+  const std::string shown = presetnames::WithoutExtension(fileName);
+  mPresetFailurePath = fullPath;
+  // ".txt" alone would be a hidden file listed, and made current, with no name.
+  if (shown.empty()) {
+    mPresetFailureReason = "the preset name is empty";
+    return false;
+  }
   double values[kNumParams];
   for (int i = 0; i < kNumParams; ++i) {
     const IParam* param = GetParam(i);
     values[i] = param ? param->Value() : 0.0;
   }
-  if (!presetfile::WriteFileAtomically(path, presetfile::Format(kParamKeys, values, kNumParams))) return false;
-
-  const std::string fullPath = path;
-  const size_t sep = fullPath.rfind(mPathSeparator);
-  const std::string fileName = sep == std::string::npos ? fullPath : fullPath.substr(sep + mPathSeparator.size());
-  const std::string shown = presetnames::WithoutExtension(fileName);
+  if (!presetfile::WriteFileAtomically(path, presetfile::Format(kParamKeys, values, kNumParams),
+                                       &mPresetFailureReason))
+    return false;
+  mPresetFailurePath.clear();
   EditorShowPresetName(shown.c_str());
   EditorPresetNameRedrawAgain();
   mNumPresets = ScanPresets();

@@ -139,3 +139,9 @@ bool RUZERUvodo::StepPreset(int direction) {
 }
 
 bool RUZERUvodo::SavePresetToPath(const char* path) { return SavePresetAs(path); }
+
+bool RUZERUvodo::GetPresetFailure(RuzPresetFailure* pFailure) {
+  std::snprintf(pFailure->path, sizeof pFailure->path, "%s", mPresetFailurePath.c_str());
+  std::snprintf(pFailure->reason, sizeof pFailure->reason, "%s", mPresetFailureReason.c_str());
+  return true;
+}

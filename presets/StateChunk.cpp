@@ -25,6 +25,10 @@ int RUZERUvodo::UnserializeState(ByteChunk* pChunk, int startPos) {
   if (!pChunk) return -1;
   for (int i = 0; i < kNumParams; ++i) GetParam(i)->SetToDefault();
   Lock();
+  // The restored state is all that counts: a preset still waiting for the
+  // fade's bottom must not put its name on it.
+  mPresetPending = false;
+  mPendingPresetName[0] = '\0';
 
   const int64_t size = pChunk->Size();
   const int64_t start = startPos;

@@ -284,3 +284,146 @@ TEST_F(PresetHost, EmptyPresetIsRefused) {
 }
 
 }  // namespace
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+
+namespace {
+
+// A valid preset followed by a 1 GB hole: its 58 values load, and the host's
+// memory stays far below the file's size.
+TEST_F(PresetHost, HugePresetFileReadsOnlyItsStart) {
+  Install();
+  const fs::path big = mRoot / "User Presets/Big.txt";
+  fs::create_directories(big.parent_path());
+  fs::copy_file(mRoot / "Factory Presets/Wide Hall.txt", big);
+  const uintmax_t size = uintmax_t{1} << 30;
+  ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(size)), 0);
+
+  const fs::path out = mDir / "resaved.txt";
+  const HostRun r = Host({"presets", "--preset", "Big", "--save-preset", out.string()});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(Slurp(out), Slurp(mRoot / "Factory Presets/Wide Hall.txt"));
+  rusage usage{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+  const uintmax_t peak = static_cast<uintmax_t>(usage.ru_maxrss) * 1024;  // the largest child so far
+  EXPECT_LT(peak, size / 4) << "peak resident size " << peak / (1024 * 1024) << " MiB";
+}
+
+// Saves and preset reads that fail say why, on one line that names the file.
+class PresetHostFailures : public PresetHost {
+protected:
+  void TearDown() override {
+    if (mMounted) ::umount(mFull.c_str());
+    PresetHost::TearDown();
+  }
+
+  // A small file system filled to the last byte; false when it cannot be mounted here.
+  bool MountFullDisk() {
+    mFull = mDir / "full";
+    fs::create_directories(mFull);
+    if (::mount("tmpfs", mFull.c_str(), "tmpfs", 0, "size=64k") != 0) return false;
+    mMounted = true;
+    const int fd = ::open((mFull / "fill").c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) return false;
+    const std::vector<char> block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+    return true;
+  }
+
+  // argv for a host run where file permissions bite: as nobody when root, or
+  // empty when that cannot be done here.
+  std::vector<std::string> Unprivileged(std::vector<std::string> args) {
+    args.insert(args.begin(), {RUZ_HOST_EXE, "--bundle", RUZ_BUNDLE_DIR});
+    if (::geteuid() != 0) return args;
+    const char* setpriv = "/usr/bin/setpriv";
+    if (::access(setpriv, X_OK) != 0) return {};
+    args.insert(args.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    // The bundle and this test's folder must be readable to nobody.
+    std::vector<std::string> probe(args.begin(), args.begin() + 7);
+    probe.push_back("presets");
+    return Exec(probe).rc == 0 ? args : std::vector<std::string>{};
+  }
+
+  fs::path mFull;
+  bool mMounted = false;
+};
+
+TEST_F(PresetHostFailures, ErrorsSayWhy) {
+  fs::permissions(mDir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  Install();
+  const fs::path user = mRoot / "User Presets";
+  const std::string wideHall = Slurp(mRoot / "Factory Presets/Wide Hall.txt");
+  fs::create_directories(user);
+  std::ofstream(user / "Kept.txt") << wideHall;
+  fs::permissions(user / "Kept.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::ofstream(user / "Secret.txt") << wideHall;
+  fs::permissions(user / "Secret.txt", fs::perms::none);
+  const fs::path locked = mDir / "locked";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const bool fullDisk = MountFullDisk();
+  // Secret's flat index: the listing order is the file system's.
+  const std::string listing = Host({"presets"}).out;
+  const size_t secretEnd = listing.find("\tuser\tSecret\n");
+  ASSERT_NE(secretEnd, std::string::npos) << listing;
+  const size_t secretStart = listing.rfind('\n', secretEnd) + 1;
+  const std::string secret = listing.substr(secretStart, secretEnd - secretStart);
+
+  enum Needs { kAnywhere, kPermissions, kFullDisk };
+  struct Row {
+    const char* what;
+    Needs needs;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string save = "cannot save the preset ";
+  const Row rows[] = {
+      {"missing folder", kAnywhere, {"presets", "--save-preset", (mDir / "missing/x").string()},
+       save + (mDir / "missing/x.txt").string() + ": No such file or directory"},
+      {"write-protected file", kAnywhere, {"presets", "--save-preset", (user / "Kept").string()},
+       save + (user / "Kept.txt").string() + ": the file is write-protected"},
+      {"empty name", kAnywhere, {"presets", "--save-preset", user.string() + "/"},
+       save + (user / ".txt").string() + ": the preset name is empty"},
+      {"folder not writable", kPermissions, {"presets", "--save-preset", (locked / "x").string()},
+       save + (locked / "x.txt").string() + ": Permission denied"},
+      {"unreadable preset", kPermissions, {"presets", "--preset", "Secret"},
+       "cannot read the preset #" + secret + " user Secret (" + (user / "Secret.txt").string() + "): Permission denied"},
+      {"full disk", kFullDisk, {"presets", "--save-preset", (mFull / "x").string()},
+       save + (mFull / "x.txt").string() + ": No space left on device"},
+  };
+  std::string skipped;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::string> argv = row.args;
+    argv.insert(argv.begin(), {RUZ_HOST_EXE, "--bundle", RUZ_BUNDLE_DIR});
+    if (row.needs == kPermissions) argv = Unprivileged(row.args);
+    if ((row.needs == kPermissions && argv.empty()) || (row.needs == kFullDisk && !fullDisk)) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + row.what;
+      continue;
+    }
+    const HostRun r = Exec(argv);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, "ruzeruvodo-host: error: " + row.message + "\n");
+  }
+  // Nothing was written or left behind.
+  EXPECT_EQ(Slurp(user / "Kept.txt"), wideHall);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(user)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Kept.txt", "Secret.txt"}));
+  EXPECT_FALSE(fs::exists(mDir / "missing"));
+  EXPECT_TRUE(fs::is_empty(locked));
+  if (fullDisk) {
+    EXPECT_EQ(std::distance(fs::directory_iterator(mFull), fs::directory_iterator()), 1);
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "not possible here: " << skipped;
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 
 #include "editor/RUZERUvodo_ctrls.h"
 #include "tests/presets/PresetTree.h"
+#include "tests/support/EntryInstance.h"
 
 namespace {
 
@@ -287,6 +288,44 @@ TEST_F(PresetActivation, WithARenderThread) {
   EXPECT_EQ(p.mGain, std::exp(0.1151292546497 * (last == mA ? -1.0 : -2.0)));
 }
 
+// A host restores its state while a chosen preset still waits for the fade's
+// bottom: the restored state is all that counts, there and in the next save.
+// Through the module's entry, as a host does it.
+TEST_F(PresetSteps, RestoreCancelsAPendingPreset) {
+  File("User Presets/Loud.txt", PresetText({{kGain, "9.000000"}, {kMix, "80.000000"}}));
+  ruztest::EntryInstance entry;
+  ASSERT_EQ(entry.call(kCompSetMaxFramesSelect, {512}), kCompNoErr);
+  ASSERT_EQ(entry.call(kCompInitializeSelect, {}), kCompNoErr);
+  ASSERT_EQ(entry.setParameter(kGain, -3.0f), kCompNoErr);
+  const std::vector<uint8_t> saved = entry.getState();
+  ASSERT_FALSE(saved.empty());
+  const float mix = entry.getParameter(kMix);
+
+  std::vector<double> inL(512, 0.1), inR(512, -0.1), outL(512), outR(512);
+  const double* in[2] = {inL.data(), inR.data()};
+  double* out[2] = {outL.data(), outR.data()};
+  auto render = [&](int frames) {
+    for (int done = 0; done < frames; done += 512) ASSERT_EQ(entry.render(in, out, 512, nullptr), kCompNoErr);
+  };
+  auto status = [&] {
+    RuzPresetStatus s{};
+    EXPECT_EQ(entry.call(kCompGetPresetStatusSelect, {reinterpret_cast<intptr_t>(&s)}), kCompNoErr);
+    return s;
+  };
+  render(22050);  // the audio runs, its fade-in long done
+  ASSERT_EQ(entry.call(kCompChoosePresetSelect, {1}), kCompNoErr);
+  ASSERT_EQ(status().pending, 1) << "the audio counted as idle: nothing waits for the fade";
+  ASSERT_EQ(entry.setState(saved), kCompNoErr);
+  render(4096);  // well past the 20 ms fade's bottom
+
+  const RuzPresetStatus after = status();
+  EXPECT_EQ(after.pending, 0);
+  EXPECT_STREQ(after.name, "default");
+  EXPECT_EQ(entry.getParameter(kGain), -3.0f);
+  EXPECT_EQ(entry.getParameter(kMix), mix);
+  EXPECT_EQ(entry.getState(), saved);
+}
+
 }  // namespace
 
 namespace {
@@ -304,9 +343,16 @@ TEST_F(PresetSteps, EntryCalls) {
   EXPECT_EQ(call(kCompStepPresetSelect, {0}), kCompErrParam);
   EXPECT_EQ(call(kCompSavePresetSelect, {0}), kCompErrParam);
   EXPECT_EQ(call(kCompGetPresetStatusSelect, {}), kCompErrParam);
+  EXPECT_EQ(call(kCompGetPresetFailureSelect, {0}), kCompErrParam);
   const int a = (*p)->mPresetFiles[1] == "A.txt" ? 1 : 2;
   EXPECT_EQ(call(kCompChoosePresetSelect, {3 - a}), kCompErrInvalidPropertyValue);
+  RuzPresetFailure failure{};
+  ASSERT_EQ(call(kCompGetPresetFailureSelect, {reinterpret_cast<intptr_t>(&failure)}), kCompNoErr);
+  EXPECT_EQ(failure.path, (Root() / "User Presets/Bad.txt").string());
+  EXPECT_STREQ(failure.reason, "not a preset file: it does not begin with RUZERUvodo_Preset");
   EXPECT_EQ(call(kCompChoosePresetSelect, {a}), kCompNoErr);
+  ASSERT_EQ(call(kCompGetPresetFailureSelect, {reinterpret_cast<intptr_t>(&failure)}), kCompNoErr);
+  EXPECT_STREQ(failure.reason, "");  // a read that worked leaves no reason behind
   ASSERT_EQ(call(kCompGetPresetStatusSelect, {reinterpret_cast<intptr_t>(&status)}), kCompNoErr);
   EXPECT_EQ(status.current, a);
   EXPECT_EQ(status.numEntries, 4);
@@ -375,6 +421,13 @@ TEST_F(PresetSteps, SaveButton) {
   EXPECT_EQ((*p)->mNumPresets, 3);
   EXPECT_EQ((*p)->GetParam(kGain)->Value(), -2.0);
   EXPECT_EQ(Listing("User Presets").size(), 1u);
+
+  // A file name that is only the extension names no preset: refused.
+  g.QueueFileAnswer((Root() / "User Presets/.txt").c_str());
+  (*p)->SavePreset();
+  EXPECT_EQ(Listing("User Presets").size(), 1u);
+  EXPECT_EQ((*p)->mNumPresets, 3);
+  EXPECT_STREQ((*p)->mPresetName.Get(), "Saved");
 }
 
 }  // namespace
