@@ -217,7 +217,11 @@ void AddPresetOptions(CLI::App& command, PresetOptions& options) {
   command.add_option("--save-preset", options.save,
                      "save the settings as a preset FILE (\".txt\" added if missing), after everything else; "
                      "it becomes the current preset when it lies in the preset folders")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check([](const std::string& value) {
+        return value.empty() ? std::string("cannot be empty; valid: a FILE path such as \"User Presets/Name.txt\"")
+                             : std::string();
+      });
 }
 
 PresetList ListPresets(const Instance& instance) {

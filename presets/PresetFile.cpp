@@ -109,24 +109,15 @@ void Explain(std::string* why, const char* text) {
   if (why) *why = text;
 }
 
-// Whether the existing file at path is one this process may not write, by the
-// permission bits that apply to its effective user and group. Root passes
-// every access check, so for it the bits alone decide; for others access()
-// also sees what the bits do not (access lists).
+// Whether the existing file at path is one this process may not write. Root
+// passes every access check, so for it a file that grants nobody write
+// access counts as protected; for others the system's own check decides
+// (access lists included).
 bool IsWriteProtected(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
-  const uid_t uid = ::geteuid();
-  bool inGroup = st.st_gid == ::getegid();
-  if (!inGroup) {
-    const int n = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(n > 0 ? static_cast<size_t>(n) : 0);
-    const int got = n > 0 ? ::getgroups(n, groups.data()) : 0;
-    for (int i = 0; i < got && !inGroup; ++i) inGroup = groups[static_cast<size_t>(i)] == st.st_gid;
-  }
-  const mode_t bit = st.st_uid == uid ? S_IWUSR : inGroup ? S_IWGRP : S_IWOTH;
-  if ((st.st_mode & bit) == 0) return true;
-  return uid != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+  if (::geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 }  // namespace

@@ -263,21 +263,29 @@ TEST_F(PresetHost, ListingEscapesNamesAndPresetTakesThemAsListed) {
 
 // An empty --preset used to load nothing and succeed; it is a usage error
 // that names the valid forms, before anything is written.
-TEST_F(PresetHost, EmptyPresetIsRefused) {
+TEST_F(PresetHost, EmptyPresetOptionsAreRefused) {
   Install();
   const fs::path out = mDir / "x.wav";
-  const std::vector<std::string> commands[] = {
-      {"presets", "--preset", ""},
-      {"render", "--signal", "impulse", "--seconds", "0.1", "--preset", "", "--out", out.string()},
-      {"editor", "--png", (mDir / "x.png").string(), "--preset", ""},
+  const struct {
+    const char* option;
+    const char* message;
+  } options[] = {
+      {"--preset", "--preset: cannot be empty; valid: NAME (as `presets` lists it) or #INDEX"},
+      {"--save-preset", "--save-preset: cannot be empty; valid: a FILE path"},
   };
-  for (const auto& args : commands) {
-    SCOPED_TRACE(args[0]);
-    const HostRun r = Host(args);
-    EXPECT_EQ(r.rc, 2) << r.err;
-    EXPECT_NE(r.err.find("--preset: cannot be empty; valid: NAME (as `presets` lists it) or #INDEX"),
-              std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
+  for (const auto& o : options) {
+    const std::vector<std::string> commands[] = {
+        {"presets", o.option, ""},
+        {"render", "--signal", "impulse", "--seconds", "0.1", o.option, "", "--out", out.string()},
+        {"editor", "--png", (mDir / "x.png").string(), o.option, ""},
+    };
+    for (const auto& args : commands) {
+      SCOPED_TRACE(std::string(o.option) + " " + args[0]);
+      const HostRun r = Host(args);
+      EXPECT_EQ(r.rc, 2) << r.err;
+      EXPECT_NE(r.err.find(o.message), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
   }
   EXPECT_FALSE(fs::exists(out));
   EXPECT_FALSE(fs::exists(mDir / "x.png"));
