@@ -2,7 +2,6 @@
 // bundle, each run in a fresh folder with its own Application Support folder.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/host/HostProcess.h"
 
 namespace {
 
@@ -30,17 +29,8 @@ namespace fs = std::filesystem;
 
 constexpr int kNumParams = 58;
 
-struct HostRun {
-  int rc = -1;
-  std::string out, err;
-};
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using hostproc::HostRun;
+using hostproc::ReadText;
 
 std::vector<uint8_t> ReadBytes(const fs::path& p) {
   std::string s = ReadText(p);
@@ -76,43 +66,12 @@ protected:
       argv.push_back("--bundle");
       argv.push_back(RUZ_BUNDLE_DIR);
     }
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string kv = *e;
-      if (kv.rfind("RUZERUVODO_", 0) == 0) continue;
-      env.push_back(kv);
-    }
-    env.push_back("RUZERUVODO_APP_SUPPORT=" + (mDir / "appsupport").string());
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, (mDir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, (mDir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&fa);
-    EXPECT_EQ(rc, 0) << "cannot start " << cargv[0];
+    const pid_t pid = hostproc::Spawn(argv, mDir / "appsupport", mDir / "stdout.txt", mDir / "stderr.txt", extraEnv);
+    EXPECT_GT(pid, 0) << "cannot start " << argv[0];
     return pid;
   }
 
-  HostRun wait(pid_t pid) {
-    HostRun r;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
-      r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadText(mDir / "stdout.txt");
-    r.err = ReadText(mDir / "stderr.txt");
-    return r;
-  }
+  HostRun wait(pid_t pid) { return hostproc::Wait(pid, mDir / "stdout.txt", mDir / "stderr.txt"); }
 
   HostRun host(const std::vector<std::string>& args, bool withBundle = true,
                const std::vector<std::string>& extraEnv = {}) {

@@ -1,8 +1,8 @@
 // The host's preset commands and options on the real bundle: installing the
 // factory presets, listing, choosing, stepping and saving, and the errors.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,23 +14,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/host/HostProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct HostRun {
-  int rc = -1;
-  std::string out, err;
-};
+using hostproc::HostRun;
+std::string Slurp(const fs::path& p) { return hostproc::ReadText(p); }
 
 class PresetHost : public ::testing::Test {
 protected:
@@ -48,31 +39,8 @@ protected:
 
   // Runs argv with this test's Application Support folder.
   HostRun Exec(std::vector<std::string> argv) {
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("RUZERUVODO_", 0) != 0) env.push_back(*e);
-    env.push_back("RUZERUVODO_APP_SUPPORT=" + (mDir / "appsupport").string());
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, (mDir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, (mDir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    HostRun r;
-    if (posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data()) == 0) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    r.out = Slurp(mDir / "out.txt");
-    r.err = Slurp(mDir / "err.txt");
-    return r;
+    return hostproc::Wait(hostproc::Spawn(argv, mDir / "appsupport", mDir / "out.txt", mDir / "err.txt"),
+                          mDir / "out.txt", mDir / "err.txt");
   }
   HostRun Host(std::vector<std::string> args) {
     args.insert(args.begin(), {RUZ_HOST_EXE, "--bundle", RUZ_BUNDLE_DIR});
@@ -290,15 +258,6 @@ TEST_F(PresetHost, EmptyPresetOptionsAreRefused) {
   EXPECT_FALSE(fs::exists(out));
   EXPECT_FALSE(fs::exists(mDir / "x.png"));
 }
-
-}  // namespace
-
-#include <sys/mount.h>
-#include <sys/resource.h>
-
-#include <algorithm>
-
-namespace {
 
 // A valid preset followed by a 1 GB hole: its 58 values load, and the host's
 // memory stays far below the file's size.
