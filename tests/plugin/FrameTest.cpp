@@ -15,8 +15,10 @@
 #include <string>
 #include <thread>
 
+#include "engine/ValueEnums.h"
 #include "plugin/Params.h"
 #include "tests/plugin/PlugHarness.h"
+#include "tests/support/RestBound.h"
 
 using namespace ruztest;
 
@@ -536,6 +538,81 @@ TEST(Frame, KillAndRestoreLeaveSilence) {
     const size_t from = restore ? 0 : 900;
     EXPECT_EQ(MaxAbs(out.l, from), 0.0);
     EXPECT_EQ(MaxAbs(out.r, from), 0.0);
+  }
+}
+
+// In the 6 and 18 dB pair modes a kill leaves the residue of the filters'
+// anti-denormal offset, which the lines build up at full decay. Each case
+// takes one of the offset's paths at its worst (the highest rates, where the
+// 18 dB pair's high-pass coefficient sits at its floor; short lines; line 2
+// summing line 1's send): from the rebuild on the output stays at rest as the
+// torture run takes it, and somewhere comes within a tenth of the bound, which
+// is only as strong as it is tight. Without a pair mode rest is exact zero.
+TEST(Frame, KillLeavesNoMoreThanTheOffsetBuildsUp) {
+  struct Case {
+    const char* what;
+    double rate;
+    std::vector<std::pair<int, double>> settings;
+    double tempo;
+  };
+  constexpr double kLp2 = 1 + kMode24dbLp;  // "Filter2 Mode" counts LINK first
+  const Case cases[] = {
+      {"6 dB on line 1's input, line 2 summing the send", 44100,
+       {{kFilter1ModePU, kMode6dbHpLp}, {kFilter1RoutePU, kRouteInput}, {kFilter2ModePU, kLp2},
+        {kFilter2RoutePU, kRouteInput}},
+       120},
+      {"18 dB on line 1's input", 192000,
+       {{kFilter1ModePU, kMode18dbHpLp}, {kFilter1RoutePU, kRouteInput}, {kFilter1P2, 100},
+        {kFilter2ModePU, kLp2}, {kFilter2RoutePU, kRouteInput}},
+       120},
+      {"18 dB in line 1's feedback", 192000,
+       {{kFilter1ModePU, kMode18dbHpLp}, {kFilter1RoutePU, kRouteFeedback}, {kFilter1P2, 100},
+        {kFilter2ModePU, kLp2}, {kFilter2RoutePU, kRouteOutput}},
+       120},
+      {"18 dB at line 1's output", 192000,
+       {{kFilter1ModePU, kMode18dbHpLp}, {kFilter1RoutePU, kRouteOutput}, {kFilter1P2, 100},
+        {kFilter2ModePU, kLp2}},
+       120},
+      {"6 dB into line 2 by OUTPUT>QV2, latency-corrected", 96000,
+       {{kTimeModePU, kTimeDelay1}, {kLatency, 1}, {kFilter1ModePU, kMode6dbHpLp},
+        {kFilter1RoutePU, kRouteOutputToQV2}, {kFilter2ModePU, kLp2}, {kFilter2RoutePU, kRouteInput}},
+       120},
+      {"X-DELAY I at 999 bpm, 18 dB on line 1's input", 192000,
+       {{kTimeModePU, kTimeXDelay1}, {kFilter1ModePU, kMode18dbHpLp}, {kFilter1RoutePU, kRouteInput},
+        {kFilter1P2, 100}, {kFilter2ModePU, 1 + kMode24dbNotch}, {kFilter2RoutePU, kRouteInput}},
+       999},
+      {"filter 2 alone, 18 dB in line 2's feedback", 176400,
+       {{kFilter1ModePU, kMode24dbLp}, {kFilter2ModePU, 1 + kMode18dbHpLp}, {kFilter2RoutePU, kRouteFeedback},
+        {kFilter2P2, 100}},
+       120},
+      {"filter 2 alone, 6 dB on line 2's input", 192000,
+       {{kFilter1ModePU, kMode24dbLp}, {kFilter2ModePU, 1 + kMode6dbHpLp}, {kFilter2RoutePU, kRouteInput}}, 120},
+      {"no pair mode", 192000, {{kFilter1ModePU, kMode24dbLp}, {kFilter2ModePU, kModeLink}}, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plug p(c.rate);
+    p.SetAll({{kDecay, 100}, {kDecay2, 100}, {kMix, 100}, {kLevel2, 100}, {kQV2InputPU, 4}, {kSize, 10},
+              {kSize2, 10}});
+    for (const auto& [idx, v] : c.settings) p.Set(idx, v);
+    p.SetTransport(c.tempo, 0.0, true);
+    p.Render(Noise(static_cast<size_t>(c.rate / 2), 0.8, 4), 512);
+    p->Kill();
+    RestBound bound(*p);
+    // The rebuild comes 20 ms after the kill; three seconds take in the 18 dB pair's bump.
+    const size_t bottom = static_cast<size_t>(0.021 * c.rate), total = static_cast<size_t>(3 * c.rate);
+    double closest = 0.0;
+    for (size_t done = 0; done < total; done += 512) {
+      const Stereo out = p.Silence(512, 512);
+      bound.Advance(*p, 512);
+      if (done < bottom) continue;
+      const double level = MaxAbs(out);
+      ASSERT_LE(level, bound.Rest()) << "at " << done / c.rate << " s";
+      if (bound.Level() > 0.0) closest = std::max(closest, level / bound.Level());
+    }
+    if (bound.Level() > 0.0) {
+      EXPECT_GT(closest, 0.1) << "bound " << bound.Level();
+    }
   }
 }
 

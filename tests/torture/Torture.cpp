@@ -10,11 +10,13 @@
 //               and damaged chunks, kills, presets chosen, stepped and saved,
 //               and the editor view opened and closed.
 // Then the input turns silent, the instance is killed, and the output must
-// come to rest within the longest tail. Findings: a refusal or an acceptance
-// the entry's protocol does not allow, output that is not finite or leaves
-// the clamp, a saved state that is not sound, an allocation or a lock on the
-// render thread, output that does not come to rest, and a thread that stops
-// making progress. The sanitizer builds add their own.
+// come to rest within the longest tail: stay for a while at or below what the
+// filters' anti-denormal offset can have built up since the kill (RestBound).
+// Findings: a refusal or an acceptance the entry's protocol does not allow,
+// output that is not finite or leaves the clamp, a saved state that is not
+// sound, an allocation or a lock on the render thread, output that does not
+// come to rest, and a thread that stops making progress. The sanitizer builds
+// add their own.
 //
 //   ruz_torture [SECONDS] [--seed N]     prints counts; exit 1 on any finding
 #include <pthread.h>
@@ -32,6 +34,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -43,6 +46,7 @@
 #include "plugin/RUZERUvodo.h"
 #include "tests/plugin/PlugHarness.h"
 #include "tests/support/EntryInstance.h"
+#include "tests/support/RestBound.h"
 #include "tests/support/StateCheck.h"
 
 // Locks taken by a thread that counts them: the render thread. The link wraps
@@ -120,6 +124,13 @@ struct Rng {
 
 std::string ResultText(ComponentResult r) { return std::to_string(r); }
 
+// A number for a finding: std::to_string's six fixed decimals show 1e-9 as 0.000000.
+std::string Num(double v, int digits = 6) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*g", digits, v);
+  return text;
+}
+
 // One instance and what its three threads share.
 struct Session {
   EntryInstance plug;
@@ -133,11 +144,13 @@ struct Session {
   std::atomic<bool> silentInput{false};
   std::atomic<long> silentBlocks{0};  // blocks rendered whole with silent input
   std::atomic<double> secondsInSession{0.0};
+  std::atomic<long> framesInSession{0};
   // The kill check: the render thread measures, the main thread waits.
+  std::atomic<long> killAt{0};  // framesInSession at the kill
   std::atomic<bool> killArmed{false};
   std::atomic<int> killResult{0};  // 0 running, 1 came to rest, -1 did not
-  std::atomic<double> killFloor{0.0};
-  std::atomic<double> killLevel{0.0};  // the largest output of the last block checked
+  std::atomic<double> killFloor{-1.0};  // the rest level of the last block checked; -1 before the rebuild
+  std::atomic<double> killLevel{0.0};   // the largest output of the last block checked
 
   explicit Session(int ch) : object(*static_cast<RUZERUvodo*>(static_cast<IPlugAU*>(plug.storage()))), channels(ch) {}
 };
@@ -210,8 +223,9 @@ void RenderThread(Session& s, uint64_t seed) {
   tr.numerator = 4;
   tr.denominator = 4;
   tr.playing = 1;
-  long killFrames = 0, restFrames = 0;
+  long restFrames = 0;
   bool reported = false;
+  std::optional<ruztest::RestBound> bound;
   tCountLocks = false;
 
   while (!s.stopRender.load()) {
@@ -251,31 +265,38 @@ void RenderThread(Session& s, uint64_t seed) {
     if (tr.playing) tr.ppqPos += frames / rate * tr.tempo / 60.0;
 
     const bool checking = s.killArmed.load();
-    const double floor = s.killFloor.load();
     // The dry path hands on a non-finite input sample by the mix formula (an
     // infinity times a dry share of zero included); every other sample is finite.
     for (int c = 0; c < s.channels; ++c)
       for (int i = 0; i < frames; ++i) {
         const double v = out[c][i];
         if (!(std::fabs(v) <= 1.0) && std::isfinite(in[c][i])) {
-          gReport.finding("output sample " + std::to_string(v) + " outside the clamp, input " +
-                          std::to_string(in[c][i]));
+          gReport.finding("output sample " + Num(v, 17) + " outside the clamp, input " + Num(in[c][i]));
           break;
         }
       }
     if (checking && !reported) {
-      double level = 0.0;
-      for (int i = 0; i < frames; ++i) level = std::max({level, std::fabs(outL[i]), std::fabs(outR[i])});
-      s.killLevel = level;
-      for (int i = 0; i < frames; ++i) {
-        const bool rest = std::fabs(outL[i]) <= floor && (s.channels == 1 || std::fabs(outR[i]) <= floor);
-        restFrames = rest ? restFrames + 1 : 0;
+      const long before = s.framesInSession.load() - s.killAt.load();  // frames since the kill, before this block
+      // The bound starts once the kill's rebuild is behind (a preset waiting
+      // for it changes the settings there) and counts from the kill on.
+      if (!bound && !s.object.FadeOutPending()) {
+        bound.emplace(s.object);
+        bound->Advance(s.object, before);
       }
-      killFrames += frames;
+      if (bound) bound->Advance(s.object, frames);
+      const double floor = bound ? bound->Rest() : -1.0;  // nothing rests before the rebuild
+      double level = 0.0;
+      for (int i = 0; i < frames; ++i) {
+        const double l = std::fabs(outL[i]), r = s.channels == 1 ? 0.0 : std::fabs(outR[i]);
+        level = std::max({level, l, r});
+        restFrames = l <= floor && r <= floor ? restFrames + 1 : 0;
+      }
+      s.killLevel = level;
+      s.killFloor = floor;
       if (restFrames >= kRestSeconds * rate) {
         s.killResult = 1;
         reported = true;
-      } else if (killFrames > (kLongestTailSeconds + kRestSeconds) * rate) {
+      } else if (before + frames > (kLongestTailSeconds + kRestSeconds) * rate) {
         s.killResult = -1;
         reported = true;
       }
@@ -285,6 +306,7 @@ void RenderThread(Session& s, uint64_t seed) {
     gReport.framesRendered += frames;
     gReport.secondsRendered.fetch_add(frames / rate);
     s.secondsInSession.store(s.secondsInSession.load() + frames / rate);
+    s.framesInSession += frames;
     ++gReport.renderProgress;
   }
 }
@@ -317,8 +339,8 @@ void AutomationThread(Session& s, uint64_t seed) {
     const ComponentResult r = s.plug.setParameter(idx, value);
     const bool refuse = badIndex || !std::isfinite(value);
     if (refuse) {
-      Expect(r == kCompErrInvalidParameter, "automation of " + std::to_string(idx) + " with " +
-                                                std::to_string(value) + " gave " + ResultText(r));
+      Expect(r == kCompErrInvalidParameter,
+             "automation of " + std::to_string(idx) + " with " + Num(value, 9) + " gave " + ResultText(r));
       ++gReport.automationsRefused;
     } else {
       Expect(r == kCompNoErr, "automation of " + std::to_string(idx) + " refused with " + ResultText(r));
@@ -328,7 +350,7 @@ void AutomationThread(Session& s, uint64_t seed) {
       const int k = rng.below(n);
       const float v = s.plug.getParameter(k);
       const float lo = static_cast<float>(s.params[k].minValue), hi = static_cast<float>(s.params[k].maxValue);
-      Expect(v >= lo && v <= hi, "parameter " + std::to_string(k) + " reads " + std::to_string(v));
+      Expect(v >= lo && v <= hi, "parameter " + std::to_string(k) + " reads " + Num(v, 9));
       ++gReport.reads;
     }
     ++gReport.automationProgress;
@@ -430,13 +452,13 @@ void ControlThread(Session& s, uint64_t seed) {
     if (action < 8) {
       const double rate = kSupportedRates[rng.below(std::size(kSupportedRates))];
       const ComponentResult r = s.plug.setSampleRate(rate);
-      Expect(r == kCompNoErr, "the rate " + std::to_string(rate) + " refused with " + ResultText(r));
+      Expect(r == kCompNoErr, "the rate " + Num(rate) + " refused with " + ResultText(r));
       s.rate = rate;
       ++gReport.supportedRates;
     } else if (action < 11) {
       const double rate = kUnsupportedRates[rng.below(std::size(kUnsupportedRates))];
       const ComponentResult r = s.plug.setSampleRate(rate);
-      Expect(r == kCompErrFormatNotSupported, "the rate " + std::to_string(rate) + " gave " + ResultText(r));
+      Expect(r == kCompErrFormatNotSupported, "the rate " + Num(rate) + " gave " + ResultText(r));
       ++gReport.unsupportedRates;
     } else if (action < 16) {
       Expect(s.plug.call(kCompResetSelect, {}) == kCompNoErr, "a host reset was refused");
@@ -514,14 +536,6 @@ struct Watchdog {
   }
 };
 
-// The level silent input must come down to after a kill: exactly zero, but
-// for the fixed residue that the anti-denormal offset of the 6 and 18 dB
-// filter pairs leaves on silence.
-double RestFloor(const RUZERUvodo& p) {
-  const bool pairs = p.mF1Mode <= kMode18dbHpLp || p.mF2ModeEff <= kMode18dbHpLp;
-  return pairs ? 1e-8 : 0.0;
-}
-
 void RunRound(Rng& rng, double seconds) {
   const bool mono = rng.chance(0.25);
   Session s(mono ? 1 : 2);
@@ -558,14 +572,20 @@ void RunRound(Rng& rng, double seconds) {
   // Silence, then a kill: the output must come to rest within the longest tail.
   s.silentInput = true;
   while (s.silentBlocks.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  s.killFloor = RestFloor(s.object);
+  s.killAt = s.framesInSession.load();
   s.object.Kill();
   s.killArmed = true;
   while (s.killResult.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  Expect(s.killResult.load() == 1, "after silence and a kill the output did not come to rest within " +
-                                       std::to_string(kLongestTailSeconds) + " s (floor " +
-                                       std::to_string(s.killFloor.load()) + ", last level " +
-                                       std::to_string(s.killLevel.load()) + ")");
+  if (s.killResult.load() != 1) {
+    const RUZERUvodo& p = s.object;
+    const double floor = s.killFloor.load();
+    const std::string rest = floor < 0.0 ? "the kill's fade never reached its bottom" : "floor " + Num(floor);
+    gReport.finding("after silence and a kill the output did not come to rest within " + Num(kLongestTailSeconds) +
+                    " s (" + rest + ", last level " + Num(s.killLevel.load()) + "; " + Num(s.rate.load()) +
+                    " Hz, filter 1 mode " + std::to_string(p.mF1Mode) + " route " + std::to_string(p.mF1Route) +
+                    ", filter 2 mode " + std::to_string(p.mF2ModeEff) + " route " + std::to_string(p.mF2RouteEff) +
+                    ")");
+  }
   ++gReport.killChecks;
   s.stopRender = true;
   render.join();
