@@ -51,6 +51,17 @@ size_t Utf8Length(const std::string& s, size_t i) {
   return len;
 }
 
+// The listing's two-character escapes.
+const char* NamedEscape(unsigned char c) {
+  switch (c) {
+    case '\\': return "\\\\";
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    default: return nullptr;
+  }
+}
+
 void AppendHex(std::string& out, unsigned char c) {
   static const char kDigits[] = "0123456789abcdef";
   out += "\\x";
@@ -70,17 +81,8 @@ std::string Listed(const std::string& raw) {
     if (len == 0) {
       AppendHex(out, c);
       ++i;
-    } else if (c == '\\') {
-      out += "\\\\";
-      ++i;
-    } else if (c == '\t') {
-      out += "\\t";
-      ++i;
-    } else if (c == '\n') {
-      out += "\\n";
-      ++i;
-    } else if (c == '\r') {
-      out += "\\r";
+    } else if (const char* named = NamedEscape(c)) {
+      out += named;
       ++i;
     } else if (c < 0x20 || c == 0x7F || (c == 0xC2 && static_cast<unsigned char>(raw[i + 1]) < 0xA0)) {
       for (size_t k = 0; k < len; ++k) AppendHex(out, static_cast<unsigned char>(raw[i + k]));
