@@ -202,16 +202,26 @@ void RunPresets(const PresetsCommandOptions& o, const HostContext& ctx) {
 
 }  // namespace
 
+namespace {
+
+// Refuses an empty value, naming the valid forms.
+CLI::Validator NotEmpty(const std::string& valid) {
+  return CLI::Validator(
+      [valid](const std::string& value) {
+        return value.empty() ? "cannot be empty; valid: " + valid : std::string();
+      },
+      "");
+}
+
+}  // namespace
+
 void AddPresetOptions(CLI::App& command, PresetOptions& options) {
   command.add_option("--preset", options.preset,
                      "load the preset NAME (Name or Folder/Name, as `presets` lists it with its escapes, or raw) "
                      "or the flat index #INDEX, after --state-in and before --set; a NAME whose raw and listed "
                      "readings name different presets is ambiguous: choose by #INDEX")
       ->type_name("NAME|#INDEX")
-      ->check([](const std::string& value) {
-        return value.empty() ? std::string("cannot be empty; valid: NAME (as `presets` lists it) or #INDEX")
-                             : std::string();
-      });
+      ->check(NotEmpty("NAME (as `presets` lists it) or #INDEX"));
   command.add_option("--step-preset", options.steps, "step to the next or previous preset, repeatable; after --preset")
       ->type_name("next|prev")
       ->check(CLI::IsMember({"next", "prev"}))
@@ -220,10 +230,7 @@ void AddPresetOptions(CLI::App& command, PresetOptions& options) {
                      "save the settings as a preset FILE (\".txt\" added if missing), after everything else; "
                      "it becomes the current preset when it lies in the preset folders")
       ->type_name("FILE")
-      ->check([](const std::string& value) {
-        return value.empty() ? std::string("cannot be empty; valid: a FILE path such as \"User Presets/Name.txt\"")
-                             : std::string();
-      });
+      ->check(NotEmpty("a FILE path such as \"User Presets/Name.txt\""));
 }
 
 PresetList ListPresets(const Instance& instance) {
